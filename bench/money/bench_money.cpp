@@ -597,6 +597,9 @@ private:
                 rec.GerarCrediario(v, parte);
                 break;
             case 4:
+                // A cheque is its customer's: the sale gets one first when it has none.
+                if (const auto [dono, forma] = TRecebiveisPDV::ClienteForma(c, v); dono <= 0)
+                    rec.DefinirClienteForma(v, cliente(), forma);
                 rec.GravarCheque(v,
                                  {0, QStringLiteral("CH%1").arg(rng.bounded(99999)), QDate::currentDate().addDays(15), parte,
                                   QStringLiteral("BANCO 001")},
@@ -788,6 +791,8 @@ private:
         const bool cheque = rng.bounded(3) == 0;
         int codigoCheque = 0;
         if (cheque) {
+            if (const auto [dono, forma] = TRecebiveisPDV::ClienteForma(c, v); dono <= 0)
+                rec.DefinirClienteForma(v, cliente(), forma);
             codigoCheque = rec.GravarCheque(v,
                                             {0, QStringLiteral("CH%1").arg(rng.bounded(99999)), QDate::currentDate().addDays(15),
                                              parte, QStringLiteral("BANCO 001")},

@@ -131,6 +131,7 @@ void pagar(zorv::db::Connection& c, const TContextoVenda& ctx, int v, int client
             recebiveis.GerarCrediario(v, parte);
             break;
         case Cheque:
+            recebiveis.DefinirClienteForma(v, cliente, kFormaCrediario);
             recebiveis.GravarCheque(
                 v,
                 {0, QStringLiteral("CH-%1").arg(v), QDate::currentDate().addDays(30), parte, QStringLiteral("BANCO 001 AG 0001")},

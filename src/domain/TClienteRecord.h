@@ -35,11 +35,13 @@ struct TClienteRecord {
     void GetCliente(zorv::db::Connection& aConexao, const QString& aDocumento);
     void Limpar() { *this = TClienteRecord(); }
 
-    // Whether a sale with customer aCliente has no one who could owe a receivable: no code (0
-    // or less), a code of no customer, or the company's default consumer (its
-    // CONFIG_EMPRESAS.FK_CLIENTEPADRAO, or the "CONSUMIDOR FINAL" the customer register creates
-    // on an empty table, which the counter sells to by default). Store credit and an invoice's
-    // instalments are refused for such a sale (MensagemSemCliente).
+    // Whether a sale of company aEmpresa (the sale's own) with customer aCliente has no one who
+    // could owe a receivable: no code (0 or less), a code of no customer, that company's default
+    // consumer (its CONFIG_EMPRESAS.FK_CLIENTEPADRAO: another company's default consumer is a
+    // customer like any other here), or the "CONSUMIDOR FINAL" the customer register creates on an
+    // empty table, which the counter sells to by default and which owes nothing anywhere. Store
+    // credit, cheques and an invoice's instalments are refused for such a sale, and their sale's
+    // customer never becomes such a one (MensagemSemCliente).
     static bool SemCliente(zorv::db::Connection& aConexao, int aEmpresa, int aCliente);
     // "É necessário informar um cliente".
     static QString MensagemSemCliente();

@@ -2,17 +2,22 @@
 // movements of sales.
 #include "domain/TItensVenda.h"
 
+#include "domain/TClienteRecord.h"
 #include "domain/TConsultas.h"
 #include "domain/TErrosDominio.h"
 #include "domain/TEstoqueController.h"
 #include "domain/TIBPT.h"
+#include "domain/TMovimentosFinanceiros.h"
 #include "domain/TSituacaoVenda.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "platform/fiscal/DocumentGroups.h"
 
 #include <QDateTime>
+
+#include <algorithm>
 
 using zorv::Money;
 using zorv::db::Params;
@@ -110,11 +115,75 @@ void TItensVenda::SQLUpdateNumItem(int aIDVenda)
 void TItensVenda::SQLUpdateVendaIDCliente(zorv::db::Connection& aConexao, int aIDVenda, int aIDCliente, const QString& aCPF)
 {
     if (aIDVenda == 0) return;
+    zorv::db::TransactionGuard posting(aConexao);
+    ParcelasDoCliente(aConexao, aIDVenda, aIDCliente);
     aConexao.execute(
         QStringLiteral("UPDATE VENDAS SET ID_CLIENTE = :IDCLIENTE, CLIENTE_CPFCNPJ = :CDOCUMENTO WHERE CODIGO=:IDVENDA"),
         {{QStringLiteral("IDCLIENTE"), aIDCliente > 0 ? Value(aIDCliente) : Value()},
          {QStringLiteral("CDOCUMENTO"), aCPF.isEmpty() ? Value() : Value(aCPF)},
          {QStringLiteral("IDVENDA"), aIDVenda}});
+    posting.commit();
+}
+
+void TItensVenda::ParcelasDoCliente(zorv::db::Connection& aConexao, int aIDVenda, int aIDCliente)
+{
+    if (aIDVenda <= 0) return;
+    const QString titulo = QStringLiteral("Contas a Receber");
+    zorv::db::TransactionGuard posting(aConexao);
+    const Params v = {{QStringLiteral("V"), aIDVenda}};
+    int empresa = 0, atual = 0;
+    // The sale's row first: two changes of its customer, or a change and the generation of its
+    // instalments, come one after the other. A lock that waited for another terminal's commit is
+    // taken again on the committed row.
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            zorv::db::Query q(aConexao, QStringLiteral("SELECT COALESCE(EMPRESA, 1), COALESCE(ID_CLIENTE, 0) FROM VENDAS "
+                                                       "WHERE CODIGO = :V WITH LOCK"));
+            q.bind(v).open();
+            if (!q.next()) {
+                posting.commit();
+                return;
+            }
+            empresa = q.value(0).toInt();
+            atual = q.value(1).toInt();
+            break;
+        } catch (const zorv::db::Error& e) {
+            if (!e.isUpdateConflict() || tentativa >= 50) throw;
+        }
+    }
+    const int cliente = std::max(aIDCliente, 0);
+    if (cliente == atual) {
+        posting.commit();
+        return;
+    }
+    const int titulos = aConexao
+                            .scalar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE EMPRESA = :E AND IDVENDA = :V"),
+                                    {{QStringLiteral("E"), empresa}, {QStringLiteral("V"), aIDVenda}})
+                            .toInt();
+    if (titulos > 0) {
+        // Received money stays with whoever paid it: the customer is not changed under it.
+        if (const auto paga = TMovimentosFinanceiros::ParcelaPaga(aConexao, empresa, aIDVenda, true))
+            throw TErroValorInvalido(
+                QStringLiteral("A parcela %1 desta venda já foi recebida (R$ %2): o cliente da venda não pode ser trocado.\r\n"
+                               "Estorne antes o recebimento em Contas a Receber.")
+                    .arg(paga->Documento.isEmpty() ? QString::number(paga->Codigo) : paga->Documento, paga->ValorPago.format(2)),
+                titulo);
+        if (TClienteRecord::SemCliente(aConexao, empresa, cliente))
+            throw TErroValorInvalido(
+                QStringLiteral("Esta venda tem parcelas a receber (crediário ou cheques), devidas pelo cliente: troque-o por "
+                               "outro cliente identificado, nunca por nenhum nem pelo consumidor padrão.\r\n"
+                               "Para vender sem cliente, exclua antes as parcelas na tela de pagamento (F5)."),
+                titulo);
+    }
+    if (titulos > 0)
+        aConexao.execute(QStringLiteral("UPDATE FIN_CTARECEBER SET CLIENTE = :C, DATA_ATUALIZACAO = CURRENT_TIMESTAMP "
+                                        "WHERE EMPRESA = :E AND IDVENDA = :V"),
+                         {{QStringLiteral("C"), cliente > 0 ? Value(cliente) : Value()},
+                          {QStringLiteral("E"), empresa},
+                          {QStringLiteral("V"), aIDVenda}});
+    aConexao.execute(QStringLiteral("UPDATE FIN_CARTAO SET CLIENTE = :C WHERE IDVENDA = :V"),
+                     {{QStringLiteral("C"), cliente > 0 ? Value(cliente) : Value()}, {QStringLiteral("V"), aIDVenda}});
+    posting.commit();
 }
 
 Money TBaseDescontoItem::Desconto(Money aPercentual) const

@@ -78,8 +78,22 @@ public:
     // Renumbers the sale's items 1, 2, 3... in their order, all or nothing; nothing for a sale
     // not above 0.
     void SQLUpdateNumItem(int aIDVenda);
-    // The sale's customer (NULL when not above 0) and document (NULL when empty); nothing for 0.
+    // The sale's customer (NULL when not above 0) and document (NULL when empty), in one posting
+    // with its receivables (ParcelasDoCliente): refused, with nothing written, when they cannot
+    // follow the new customer. Nothing for 0.
     static void SQLUpdateVendaIDCliente(zorv::db::Connection& aConexao, int aIDVenda, int aIDCliente, const QString& aCPF);
+    // A sale's receivables are owed by the sale's customer: every writer of VENDAS.ID_CLIENTE
+    // calls this in its posting before it writes the new customer aIDCliente (0: none); the
+    // sale's own customer again changes nothing. A sale without receivables (FIN_CTARECEBER rows
+    // of its IDVENDA) takes any customer (its card rows follow). Otherwise
+    // they move to the new one, all of them, with the sale's card receivables (whose CLIENTE
+    // names who bought), unless TErroValorInvalido refuses (titled "Contas a Receber", nothing
+    // changed): the new customer is no one who could owe them (TClienteRecord::SemCliente, by
+    // the sale's own company: none, no such customer, that company's default consumer), or one
+    // of them was received, in part or whole (their locks are taken first: a settlement running
+    // at another terminal is waited for, then seen). The sale's row is locked too, so two
+    // changes of its customer come one after the other. Nothing for a sale not above 0.
+    static void ParcelasDoCliente(zorv::db::Connection& aConexao, int aIDVenda, int aIDCliente);
     // The item's discount given at the counter: gross = the item's quantity x its own unit
     // price, the discount the percentage added to the product's promotion
     // (DescontoItemAcumulado); DESCONTO keeps the percentage given. False without a product of

@@ -2,6 +2,7 @@
 
 #include "domain/TClienteRecord.h"
 #include "domain/TConsultas.h"
+#include "domain/TItensVenda.h"
 #include "domain/TMovimentosFinanceiros.h"
 #include "domain/TServicos.h"
 #include "invoices/TImpostoNFe.h"
@@ -417,6 +418,9 @@ int TEntradaNFe::GravarCabecalho(int aVenda, const TCabecalhoNFe& aCabecalho)
                                    "mudada.\r\nEstorne antes o recebimento em Contas a Receber, ou mantenha a forma de "
                                    "pagamento das parcelas.")
                         .arg(paga->Documento, paga->ValorPago.format(2)));
+        // The note's instalments are owed by its customer: they follow a new one, or the change
+        // is refused.
+        TItensVenda::ParcelasDoCliente(m_conexao, venda, aCabecalho.Cliente);
         const zorv::db::Value chaves[] = {zorv::db::Value(e.EMPRESA), zorv::db::Value(venda)};
         p.emplace_back(QStringLiteral("E"), chaves[0]);
         p.emplace_back(QStringLiteral("V"), chaves[1]);

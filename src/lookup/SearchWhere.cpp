@@ -276,6 +276,9 @@ std::optional<QString> lineText(const WhereLine& line, int index, const WhereSet
     if (cased.isEmpty() && s.IgnoreEmptyValues) return std::nullopt;
     // Casing may lengthen a text ("ß" becomes "SS", "ﬃ" "FFI"): what is compared is checked.
     longoDemais(cased);
+    // A character the database's texts cannot hold (an emoji) is the user's to take out, said
+    // in Portuguese alone before the engine would refuse the value in its own words.
+    if (!db::storableText(cased)) throw WhereValueError(t->ErrorValueCharacters, index);
     QString ws = ApplyCaseFormat(f.WhereSyntax, f.SearchCase, s);
     if (!s.TextCollation.isEmpty() && isCharacterType(f.FieldType)) ws += QStringLiteral(" COLLATE ") + s.TextCollation;
     if (isLikeComparison(c))

@@ -67,8 +67,9 @@ public:
 };
 
 // The WHERE text of the lines. Throws WhereValueError ("Data inválida", "Hora inválida",
-// "data/hora inválida", "Número inválido", a value longer than MaxValueLength) and EEstSearchDialogException ("Invalid case value
-// for search field %s").
+// "data/hora inválida", "Número inválido", a value longer than MaxValueLength, a text with a
+// character the database's texts cannot hold, db::storableText) and EEstSearchDialogException
+// ("Invalid case value for search field %s").
 WhereClause BuildWhere(const std::vector<WhereLine>& Lines, const WhereSettings& Settings,
                        const QDateTime& Now = QDateTime::currentDateTime());
 

@@ -1,5 +1,7 @@
 #include "TEstSearchDialogIntl.h"
 
+#include "platform/db/TextSearch.h"
+
 #include <memory>
 
 void TEstSearchDialogIntl::DefaultTranslations()
@@ -33,6 +35,7 @@ void TEstSearchDialogIntl::DefaultTranslations()
     ErrorInvalidNumber = QStringLiteral("Número inválido");
     MessageNoRecords = QStringLiteral("Nenhum registro encontrado");
     ErrorValueTooLong = QStringLiteral("O valor pesquisado tem %0:d caracteres; o máximo é %1:d. Digite um trecho menor.");
+    ErrorValueCharacters = zorv::db::unstorableTextMessage();
     MessageTooManyRecords =
         QStringLiteral("O número de registros %0:d excedeu o limite maximo de %1:d. Use mais critérios específico de pesquisa.");
     DateTimeValueNow = QStringLiteral("NOW");

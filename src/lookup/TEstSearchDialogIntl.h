@@ -17,6 +17,7 @@ public:
     QString MessageTooManyRecords;
     QString MessageNoRecords; // a search that found nothing
     QString ErrorValueTooLong; // a typed value longer than a criterion holds (its length, the limit)
+    QString ErrorValueCharacters; // a typed value with characters the database's texts cannot hold (an emoji)
     QString DateTimeValueNow, DateTimeValueSecond, DateTimeValueMinute, DateTimeValueHour, DateTimeValueDay, DateTimeValueWeek,
         DateTimeValueMonth, DateTimeValueQuarter, DateTimeValueHalfYear, DateTimeValueYear;
     QString DateTimeValueRSecond, DateTimeValueRMinute, DateTimeValueRHour, DateTimeValueRDay, DateTimeValueRWeek,

@@ -511,6 +511,7 @@ QStringList TModuloPDV::ImportarPedido(int aVenda, const TDadosPedidoPDV& aPedid
     QStringList sets;
     zorv::db::Params p = {{QStringLiteral("V"), aVenda}};
     if (aPedido.Cliente > 0) {
+        TItensVenda::ParcelasDoCliente(m_conexao, aVenda, aPedido.Cliente);
         sets << QStringLiteral("ID_CLIENTE = :CLIENTE") << QStringLiteral("CLIENTE_CPFCNPJ = :DOCUMENTO");
         p.push_back({QStringLiteral("CLIENTE"), aPedido.Cliente});
         p.push_back(

@@ -185,7 +185,10 @@ public:
                                const std::function<void()>& aImportar);
     // The sale's seller (none when not above 0), in one statement.
     void DefinirVendedor(int aVenda, int aVendedor);
-    // The sale's customer (none when not above 0) and document (none when empty).
+    // The sale's customer (none when not above 0) and document (none when empty), its
+    // receivables moving with it (TItensVenda::SQLUpdateVendaIDCliente): TErroValorInvalido,
+    // nothing changed, when the sale has receivables and the new customer is none or the
+    // company's default consumer, or one of them was received.
     void DefinirCliente(int aVenda, int aCliente, const QString& aDocumento);
     // The complaints of the tax engine at the posts of the item list since the last call.
     QStringList TomarAvisos();

@@ -3,6 +3,7 @@
 #include "domain/TClienteRecord.h"
 #include "domain/TErrosDominio.h"
 #include "domain/TFormatos.h"
+#include "domain/TItensVenda.h"
 #include "domain/TMovimentosFinanceiros.h"
 #include "domain/TSaldosFinanceiros.h"
 #include "domain/TSituacaoVenda.h"
@@ -333,6 +334,9 @@ void TRecebiveisPDV::DefinirClienteForma(int aVenda, int aCliente, int aForma)
         throw TErroValorInvalido(QStringLiteral("As parcelas do crediário desta venda são devidas pelo cliente: informe o "
                                                 "cliente ou exclua as parcelas (F11) antes de retirá-lo."),
                                  kTituloCrediario);
+    // The sale's receivables follow the customer, or the change is refused (a received one, no
+    // customer who could owe them): the rule every writer of the sale's customer passes.
+    TItensVenda::ParcelasDoCliente(m_conexao, aVenda, aCliente);
     const QString documento = aCliente > 0 ? m_conexao
                                                  .scalar(QStringLiteral("SELECT CPF_CNPJ FROM CAD_CLIENTES WHERE CODIGO = :C"),
                                                          {{QStringLiteral("C"), aCliente}})
@@ -351,11 +355,6 @@ void TRecebiveisPDV::DefinirClienteForma(int aVenda, int aCliente, int aForma)
                            {QStringLiteral("F"), codigoOuNulo(aForma)},
                            {QStringLiteral("DOC"), documento},
                            {QStringLiteral("V"), aVenda}});
-    // Rows written before the customer changed follow it.
-    m_conexao.execute(
-        QStringLiteral("UPDATE FIN_CTARECEBER SET CLIENTE = :C WHERE IDVENDA = :V AND ESPECIE IN ('CREDITOLOJA', 'CHEQUE') "
-                       "AND COALESCE(QUITADO, 'NAO') <> 'SIM'"),
-        {{QStringLiteral("C"), codigoOuNulo(aCliente)}, {QStringLiteral("V"), aVenda}});
     posting.commit();
 }
 
@@ -400,6 +399,10 @@ int TRecebiveisPDV::GravarCheque(int aVenda, const TCheque& aCheque, Money aLimi
                              .toMoney();
     if (outros + valor > aLimite.rounded(2))
         throw TErroValorInvalido(QStringLiteral("Valor total dos Cheque a maio, corrija."), kTituloCheque);
+    // A cheque is owed by whoever wrote it: the sale's customer, never nobody nor the company's
+    // default consumer.
+    if (TClienteRecord::SemCliente(m_conexao, v.empresa, v.cliente))
+        throw TErroValorInvalido(TClienteRecord::MensagemSemCliente(), kTituloCheque);
     const Params p{{QStringLiteral("EMPRESA"), v.empresa},
                    {QStringLiteral("IDVENDA"), v.codigo},
                    {QStringLiteral("IDOPERADOR"), m_contexto.Usuario},

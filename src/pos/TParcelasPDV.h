@@ -137,7 +137,8 @@ public:
     // Sets the sale's customer (with its CPF/CNPJ) and store-credit form; 0 clears. The
     // customer of a sale with store-credit instalments is never cleared nor made the default
     // consumer (TErroValorInvalido: the instalments would be owed by nobody); changing it moves
-    // them to the new one.
+    // them, and the cheques, to the new one, unless one was received (the rule of every writer
+    // of the sale's customer, TItensVenda::ParcelasDoCliente).
     void DefinirClienteForma(int aVenda, int aCliente, int aForma);
 
     // Moves the due date (a card's credit date) of one unsettled card or store-credit row of the
@@ -148,7 +149,8 @@ public:
 
     // Cheques: written one at a time for the sale's customer (a cheque with its Codigo: that
     // row of the sale changed); refused when the value is not above 0, the due date is missing,
-    // or the cheques would exceed aLimite.
+    // the sale has no customer who could owe it (TClienteRecord::SemCliente: "É necessário
+    // informar um cliente"), or the cheques would exceed aLimite.
     int GravarCheque(int aVenda, const TCheque& aCheque, zorv::Money aLimite);
     // Deletes one cheque of the sale, refused as ExcluirCrediario when it was received.
     void ExcluirCheque(int aVenda, int aCodigo);

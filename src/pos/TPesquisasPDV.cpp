@@ -59,6 +59,17 @@ void TPesquisasPDV::PesquisaAvancada(zorv::db::Dataset& aDataset, int aEmpresa, 
         sql += QStringLiteral(" AND PRO.CODIGO=:CODIGO");
         valores.push_back({QStringLiteral("CODIGO"), ok ? Value(n) : Value(-1)});
     }
+    // A text with a character no column holds (an emoji pasted) finds nothing; the engine would
+    // refuse to compare it.
+    for (const QString* t : {&aFiltro.Descricao, &aFiltro.Referencia, &aFiltro.CodigoBarras})
+        if (!zorv::db::storableText(*t)) {
+            sql += QStringLiteral(" AND 1=0");
+            aDataset.close();
+            aDataset.setSql(sql);
+            aDataset.bind(QStringLiteral("EMP"), aEmpresa);
+            aDataset.open();
+            return;
+        }
     if (const QString d = cortado(aFiltro.Descricao); !d.isEmpty()) {
         sql += QStringLiteral(" AND PRO.DESCRICAO like ") + padrao("DESCRICAO");
         valores.push_back({QStringLiteral("DESCRICAO"), zorv::db::likeContains(d)});
@@ -84,7 +95,7 @@ TPrecoProduto TPesquisasPDV::BuscarPreco(zorv::db::Connection& aConexao, int aEm
 {
     TPrecoProduto r;
     const QString texto = cortado(aTexto);
-    if (texto.isEmpty()) return r;
+    if (texto.isEmpty() || !zorv::db::storableText(texto)) return r;
     // The columns named by their table: the barcode table has columns of the same names.
     zorv::db::Query q(
         aConexao,
@@ -111,13 +122,17 @@ TPrecoProduto TPesquisasPDV::BuscarPreco(zorv::db::Connection& aConexao, int aEm
 
 void TPesquisasPDV::Vendedores(zorv::db::Dataset& aDataset, const QString& aTexto)
 {
-    aDataset.close();
-    aDataset.setSql(
-        zorv::db::searchableComparisons(QStringLiteral("select codigo, nome from cad_colaborador where upper(nome) like ")
-                                            + padrao("NOME") + QStringLiteral(" and classificacao = 'VENDEDOR' order by nome"),
-                                        QStringLiteral("NOME")));
     // Cut once upper-cased: casing may lengthen a text ("ß" is "SS"), and the pattern is sized for the cut.
-    aDataset.bind(QStringLiteral("NOME"), zorv::db::likeStartsWith(cortado(aTexto.toUpper())));
+    // A text with a character no name holds (an emoji) finds nothing.
+    const QString texto = cortado(aTexto.toUpper());
+    const bool guardavel = zorv::db::storableText(texto);
+    aDataset.close();
+    aDataset.setSql(zorv::db::searchableComparisons(
+        QStringLiteral("select codigo, nome from cad_colaborador where upper(nome) like ") + padrao("NOME")
+            + QStringLiteral(" and classificacao = 'VENDEDOR'") + (guardavel ? QString() : QStringLiteral(" and 1=0"))
+            + QStringLiteral(" order by nome"),
+        QStringLiteral("NOME")));
+    aDataset.bind(QStringLiteral("NOME"), zorv::db::likeStartsWith(guardavel ? texto : QString()));
     aDataset.open();
 }
 

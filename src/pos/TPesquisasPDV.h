@@ -2,7 +2,8 @@
 // The searches of the sale window's dialogs: the detailed product search (F8), the price
 // lookup (Shift+L) and the seller list (F2). Each runs with the typed text as parameters
 // (never as SQL) and takes the text whole: the parameter has a size of its own, so a text
-// longer than a column finds nothing instead of failing, and what is typed matches itself
+// longer than a column finds nothing instead of failing, so does a text with a character no
+// column holds (an emoji: db::storableText), and what is typed matches itself
 // ("%" and "_" are no wildcards). Texts are compared without regard to case or accents ("maca"
 // finds "MAÇÃ"), as every search of the program compares them. The dialogs run them after the
 // typing pauses.

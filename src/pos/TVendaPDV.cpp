@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <limits>
 
 using zorv::Money;
 using zorv::db::Params;
@@ -47,6 +48,21 @@ const Exato kExatos[] = {
      "SELECT CODIGO, REFERENCIA, 3 AS ORDEM FROM CAD_PRODUTOS WHERE REFERENCIA = :T AND EMPRESA = :EMP AND ATIVO = 'SIM'"},
 };
 
+// The product whose own code was typed, after its barcodes and reference.
+const char* const SqlCodigo =
+    "SELECT CODIGO, REFERENCIA, 4 AS ORDEM FROM CAD_PRODUTOS WHERE CODIGO = :N AND EMPRESA = :EMP AND ATIVO = 'SIM'";
+
+// A product code typed: digits only (leading zeros allowed), of a positive integer; 0 otherwise.
+int CodigoDigitado(const QString& aTexto)
+{
+    if (aTexto.isEmpty() || aTexto.size() > 10) return 0;
+    for (const QChar c : aTexto)
+        if (c < u'0' || c > u'9') return 0;
+    bool ok = false;
+    const qlonglong n = aTexto.toLongLong(&ok);
+    return ok && n > 0 && n <= std::numeric_limits<int>::max() ? int(n) : 0;
+}
+
 const char* const SqlPesado =
     "SELECT FIRST 1 CODIGO, REFERENCIA, PRC_VENDA FROM ("
     "SELECT CODIGO, REFERENCIA, PRC_VENDA, 1 AS ORDEM FROM CAD_PRODUTOS WHERE REFERENCIA = :C AND EMPRESA = :EMP AND ATIVO = 'SIM' "
@@ -76,7 +92,8 @@ TProdutoEntrada TVendaPDV::ProdutoExato(const QString& aTexto, int aEmpresa, con
 {
     const QString t = aTexto.trimmed();
     TProdutoEntrada r;
-    if (t.isEmpty()) return r;
+    // Empty, or with a character no text of the database holds (an emoji): no product.
+    if (t.isEmpty() || !zorv::db::storableText(t)) return r;
     // A text longer than a column cannot equal what it holds: that column is not asked (the
     // engine would refuse to compare it, "2x7891000000038" being one character too many for a
     // barcode), and a text longer than every one names no product exactly.
@@ -84,10 +101,17 @@ TProdutoEntrada TVendaPDV::ProdutoExato(const QString& aTexto, int aEmpresa, con
     QStringList partes;
     for (const Exato& e : kExatos)
         if (tamanho <= TamanhoColuna(QLatin1String(e.tabela), QLatin1String(e.coluna))) partes << QLatin1String(e.sql);
+    Params p{{QStringLiteral("EMP"), aEmpresa}};
+    if (!partes.isEmpty()) p.push_back({QStringLiteral("T"), t});
+    // The product's own code ("4" is the product 4), when nothing above is named so.
+    if (const int codigo = CodigoDigitado(t); codigo > 0) {
+        partes << QString::fromLatin1(SqlCodigo);
+        p.push_back({QStringLiteral("N"), codigo});
+    }
     if (!partes.isEmpty()) {
         zorv::db::Query q(m_conexao, QStringLiteral("SELECT FIRST 1 CODIGO, REFERENCIA FROM (%1) ORDER BY ORDEM")
                                          .arg(partes.join(QStringLiteral(" UNION ALL "))));
-        q.bind(QStringLiteral("T"), t).bind(QStringLiteral("EMP"), aEmpresa).exec();
+        q.bind(p).exec();
         if (q.hasRow()) {
             r.Codigo = q.value(0).toInt();
             r.Referencia = q.value(1).toString();

@@ -69,10 +69,11 @@ public:
     static zorv::Money PesoInformado(const QString& aTexto);
 
     // The company's active product that the text names exactly, in this order: one of its
-    // barcodes (CAD_PRODUTOS_CODBARRAS or CODIGO_BARRA), its reference, and, when the text
-    // fits the weighed-goods mask, the product of the code inside it (by reference, the
-    // reference without leading zeros, or the product's code). Nothing when none; a text longer
-    // than a column is never compared with it (nothing that long is held there).
+    // barcodes (CAD_PRODUTOS_CODBARRAS or CODIGO_BARRA), its reference, its own code (CODIGO,
+    // a text of digits only), and, when the text fits the weighed-goods mask, the product of
+    // the code inside it (by reference, the reference without leading zeros, or the product's
+    // code). Nothing when none; a text longer than a column is never compared with it (nothing
+    // that long is held there).
     TProdutoEntrada ProdutoExato(const QString& aTexto, int aEmpresa, const QString& aMascaraBalanca) const;
 
     // The condition a VENDAS row of the counter's own meets, for a statement (the rule of

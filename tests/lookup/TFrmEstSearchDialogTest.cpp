@@ -277,6 +277,53 @@ TEST_F(SearchDialogTest, AValueLongerOnceUpperCasedIsSaidInPortuguese)
     });
 }
 
+// The database's texts are WIN1252: an emoji (4 bytes in UTF-8) or a letter of another alphabet
+// has no place there. Such a value is refused in Portuguese alone, with the value box in focus,
+// never with the engine's "Cannot transliterate character between character sets" after
+// "Detalhes:" (what 250 emoji showed before); the accented letters and signs of WIN1252 are
+// searched.
+TEST_F(SearchDialogTest, ACharacterTheDatabaseCannotHoldIsSaidInPortugueseOnly)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // U+1F600
+    run([&](TFrmEstSearchDialog& d) {
+        d.edtValue01->setMaxLength(32767);
+        const struct {
+            const char* nome;
+            const char* comparacao;
+            QString valor;
+            bool aceito;
+        } casos[] = {
+            {"250 emoji", "contenha", emoji.repeated(250), false},
+            {"250 emoji, equal", "=", emoji.repeated(250), false},
+            {"one emoji in a name", "inície com", QStringLiteral("SILVA ") + emoji, false},
+            {"Greek", "contenha", QStringLiteral("Ωμέγα"), false},
+            {"a C1 control", "contenha", QString(QChar(0x0081)), false},
+            {"WIN1252's own signs", "contenha", QStringLiteral("Ávila “€” – ™"), true},
+        };
+        for (const auto& c : casos) {
+            SCOPED_TRACE(c.nome);
+            choose(d.cbxComparison01, QString::fromUtf8(c.comparacao));
+            d.edtValue01->setText(c.valor);
+            if (c.aceito) {
+                d.SearchClick();
+                EXPECT_TRUE(codes(d).isEmpty());
+                EXPECT_EQ(d.StatusText(), QStringLiteral("Nenhum registro encontrado"));
+                continue;
+            }
+            script.then(answer::button(QMessageBox::Ok));
+            d.SearchClick();
+            const QString shown = script.last().texts.join(u'\n');
+            EXPECT_TRUE(shown.contains(QStringLiteral("O texto contém caracteres que o banco de dados não aceita (emojis, "
+                                                      "letras de outros alfabetos ou símbolos especiais). Retire esses "
+                                                      "caracteres e tente de novo.")))
+                << shown.toStdString();
+            EXPECT_FALSE(shown.contains(QStringLiteral("Detalhes"))) << shown.toStdString();
+            EXPECT_FALSE(shown.contains(QStringLiteral("transliterate"), Qt::CaseInsensitive)) << shown.toStdString();
+            EXPECT_FALSE(shown.contains(QStringLiteral("invalid search query"))) << shown.toStdString();
+        }
+    });
+}
+
 TEST_F(SearchDialogTest, CountCheckAtTheLimit)
 {
     edit->Max = 2;

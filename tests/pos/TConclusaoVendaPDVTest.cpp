@@ -499,6 +499,7 @@ TEST_F(ConclusaoVendaTest, NonCashSalesAuthorisedWithTheirPaymentGroupsAndReceiv
          1},
         {"a cheque",
          [&](int v, TRecebiveisPDV& r) {
+             r.DefinirClienteForma(v, cliente, 0);
              r.GravarCheque(
                  v, {0, QStringLiteral("850001"), QDate::currentDate().addDays(30), m("29,38"), QStringLiteral("BANCO 001")},
                  m("29,38"));
@@ -556,7 +557,7 @@ TEST_F(ConclusaoVendaTest, NonCashSalesAuthorisedWithTheirPaymentGroupsAndReceiv
                    p),
             c.cartoes);
         EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE IDVENDA = :V AND QUITADO = 'NAO' "
-                                        "AND (ESPECIE = 'CHEQUE' OR CLIENTE = :C)"),
+                                        "AND CLIENTE = :C"),
                          {{QStringLiteral("V"), v}, {QStringLiteral("C"), cliente}}),
                   c.titulos);
         // The register takes every kind once, the cash less the change.

@@ -194,6 +194,8 @@ TEST_F(DialogosPDVTest, SellerListByTheStartOfTheName)
         {QStringLiteral("%"), {}},
         {QStringLiteral("J_"), {}},
         {QString(100, u'_'), {}},
+        // A character no name holds: nothing, no error.
+        {QString::fromUtf8("JO\xF0\x9F\x98\x80"), {}},
     };
     for (const auto& [texto, nomes] : casos) {
         TPesquisasPDV::Vendedores(ds, texto);
@@ -244,6 +246,8 @@ TEST_F(DialogosPDVTest, PriceLookupByBarcodeReferenceOrDescription)
         {QStringLiteral("50%"), QStringLiteral("50% ALGODAO"), QStringLiteral("R$ 3,00")},
         {QStringLiteral("5_%"), QString(), QString()},
         {QString(100, u'%'), QString(), QString()},
+        // A character no column holds: nothing found, never the engine's refusal.
+        {QStringLiteral("ARROZ ") + QString::fromUtf8("\xF0\x9F\x98\x80"), QString(), QString()},
     };
     for (const Caso& c : casos) {
         const TPrecoProduto p = TPesquisasPDV::BuscarPreco(conn, 1, c.texto);
@@ -306,6 +310,8 @@ TEST_F(DialogosPDVTest, DetailedSearchByItsFields)
         {false, filtro(QString(), QStringLiteral("%")), {}},
         {false, filtro(QString(), QString(), QStringLiteral("_")), {}},
         {false, filtro(QString(), QString(100, u'%')), {}},
+        {false, filtro(QString(), QString::fromUtf8("PARAF\xF0\x9F\x98\x80")), {}},
+        {false, filtro(QString(), QString(), QString::fromUtf8("\xF0\x9F\x98\x80")), {}},
     };
     for (const Caso& c : casos) {
         TPesquisasPDV::PesquisaAvancada(ds, 1, c.soComEstoque, c.filtro);

@@ -6,6 +6,7 @@
 
 #include "DbSupport.h"
 #include "domain/TBaixaTitulos.h"
+#include "domain/TClienteRecord.h"
 #include "domain/TConservacaoDinheiro.h"
 #include "domain/TControleCartao.h"
 #include "domain/TErrosDominio.h"
@@ -756,5 +757,163 @@ TEST_F(RecebiveisPDVTest, StoreCreditNeedsACustomerOtherThanTheDefaultConsumer)
         EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE IDVENDA = :V AND CLIENTE = :C"),
                          {{QStringLiteral("V"), v}, {QStringLiteral("C"), cliente}}),
                   2);
+    }
+}
+
+// The default consumer is the sale's company's own: a customer that company 2 names its default
+// consumer (FK_CLIENTEPADRAO) is a real customer at company 1, who may owe its store credit, and
+// no one at company 2. The "CONSUMIDOR FINAL" the register creates owes nothing anywhere.
+TEST_F(RecebiveisPDVTest, TheDefaultConsumerIsThatOfTheSalesCompany)
+{
+    const auto novoCliente = [&](const char* nome) {
+        return conn
+            .scalar(QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, ATIVO) VALUES (:N, 'SIM') RETURNING CODIGO"),
+                    {{QStringLiteral("N"), QString::fromUtf8(nome)}})
+            .toInt();
+    };
+    const int ze = novoCliente("MERCEARIA DO ZE");
+    const int balcao = novoCliente("BALCAO DA MATRIZ");
+    const int consumidor = novoCliente("CONSUMIDOR FINAL");
+    empresa(QStringLiteral("FK_CLIENTEPADRAO = :C"), {{QStringLiteral("C"), balcao}});
+    conn.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, FK_CLIENTEPADRAO, END_UF) "
+                                "VALUES (2, 'MERCADO CENTRAL FILIAL', :C, 'SP')"),
+                 {{QStringLiteral("C"), ze}});
+    const struct {
+        const char* nome;
+        int empresa, cliente;
+        bool semCliente;
+    } casos[] = {
+        {"company 2's default consumer sold by company 1", 1, ze, false},
+        {"company 2's default consumer sold by company 2", 2, ze, true},
+        {"company 1's default consumer sold by company 1", 1, balcao, true},
+        {"company 1's default consumer sold by company 2", 2, balcao, false},
+        {"the register's CONSUMIDOR FINAL at company 1", 1, consumidor, true},
+        {"the register's CONSUMIDOR FINAL at company 2", 2, consumidor, true},
+        {"none", 2, 0, true},
+        {"a code of no customer", 1, 999999, true},
+    };
+    TRecebiveisPDV r(conn, contexto);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(TClienteRecord::SemCliente(conn, c.empresa, c.cliente), c.semCliente);
+        // The store credit of a sale of that company follows the same judgement.
+        const int v = vendaDe("100");
+        conn.execute(QStringLiteral("UPDATE VENDAS SET EMPRESA = :E, ID_CLIENTE = :C, ID_FORMAPAGTO = :F WHERE CODIGO = :V"),
+                     {{QStringLiteral("E"), c.empresa},
+                      {QStringLiteral("C"), c.cliente > 0 ? zorv::db::Value(c.cliente) : zorv::db::Value()},
+                      {QStringLiteral("F"), crediario},
+                      {QStringLiteral("V"), v}});
+        if (c.semCliente) {
+            EXPECT_THROW(r.GerarCrediario(v, Money(100)), TErroValorInvalido);
+            EXPECT_EQ(linhas("FIN_CTARECEBER", v), 0);
+        } else {
+            r.GerarCrediario(v, Money(100));
+            EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE IDVENDA = :V AND CLIENTE = :C"),
+                             {{QStringLiteral("V"), v}, {QStringLiteral("C"), c.cliente}}),
+                      2);
+        }
+    }
+}
+
+// A cheque is owed by whoever wrote it: a sale without a customer, or with the company's default
+// consumer, takes none ("É necessário informar um cliente"; before, the cheque was written with no
+// CLIENTE, a receivable nobody owed). With a customer, the cheque is his.
+TEST_F(RecebiveisPDVTest, AChequeNeedsACustomer)
+{
+    const int balcao = conn.scalar(QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, ATIVO) VALUES ('CLIENTE DO BALCAO', 'SIM') "
+                                                  "RETURNING CODIGO"))
+                           .toInt();
+    empresa(QStringLiteral("FK_CLIENTEPADRAO = :C"), {{QStringLiteral("C"), balcao}});
+    const TCheque cheque{0, QStringLiteral("000301"), QDate::currentDate().addDays(15), m("30"), QStringLiteral("BANCO 001")};
+    TRecebiveisPDV r(conn, contexto);
+    const std::pair<const char*, int> semCliente[] = {{"nenhum", 0}, {"cliente padrão da empresa", balcao}};
+    for (const auto& [nome, codigo] : semCliente) {
+        SCOPED_TRACE(nome);
+        const int v = vendaDe("100");
+        r.DefinirClienteForma(v, codigo, 0);
+        try {
+            r.GravarCheque(v, cheque, Money(100));
+            ADD_FAILURE() << "a cheque owed by nobody";
+        } catch (const TErroValorInvalido& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("É necessário informar um cliente"));
+            EXPECT_EQ(e.Titulo(), QStringLiteral("Recebimento de Cheque"));
+        }
+        EXPECT_EQ(linhas("FIN_CTARECEBER", v), 0);
+    }
+    const int v = vendaDe("100");
+    r.DefinirClienteForma(v, cliente, 0);
+    r.GravarCheque(v, cheque, Money(100));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE IDVENDA = :V AND ESPECIE = 'CHEQUE' "
+                                    "AND CLIENTE = :C"),
+                     {{QStringLiteral("V"), v}, {QStringLiteral("C"), cliente}}),
+              1);
+}
+
+// F9 at the counter on a sale whose store credit (2 x 55,00) and cheque (20,00) are written, and
+// whose card row names its customer: the titles belong to the sale's customer. To another
+// identified customer they all move with it, in the same posting; to nobody, to a document of no
+// registered customer, to the company's default consumer or to the register's "CONSUMIDOR FINAL"
+// the change is refused and the sale and its titles keep the customer; with a title received, it
+// is refused whatever the customer. Before, every change was taken and the first customer still
+// owed the 110,00 and the cheque.
+TEST_F(RecebiveisPDVTest, F9MovesTheSalesTitlesToTheNewCustomerOrIsRefused)
+{
+    const auto novoCliente = [&](const char* nome, const char* documento) {
+        return conn
+            .scalar(QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, CPF_CNPJ, ATIVO) VALUES (:N, :D, 'SIM') RETURNING CODIGO"),
+                    {{QStringLiteral("N"), QString::fromUtf8(nome)}, {QStringLiteral("D"), QString::fromUtf8(documento)}})
+            .toInt();
+    };
+    const int maria = novoCliente("MARIA", "987.654.321-00");
+    const int balcao = novoCliente("CLIENTE DO BALCAO", "111.444.777-35");
+    const int consumidor = novoCliente("CONSUMIDOR FINAL", "");
+    empresa(QStringLiteral("FK_CLIENTEPADRAO = :C"), {{QStringLiteral("C"), balcao}});
+    const struct {
+        const char* nome;
+        int cliente;
+        const char* documento;
+        bool recebido; // a store-credit instalment received before F9
+        bool aceito;
+    } casos[] = {
+        {"to another identified customer", maria, "987.654.321-00", false, true},
+        {"to nobody", 0, "", false, false},
+        {"to a document of no registered customer", 0, "52998224725", false, false},
+        {"to the company's default consumer", balcao, "111.444.777-35", false, false},
+        {"to the register's CONSUMIDOR FINAL", consumidor, "", false, false},
+        {"to another identified customer with a title received", maria, "987.654.321-00", true, false},
+        {"to the same customer with a title received", cliente, "123.456.789-09", true, true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int v = vendaComRecebiveis();
+        TRecebiveisPDV(conn, contexto).GerarCartao(v, Money(10), false, debito, -1, QString());
+        conn.execute(QStringLiteral("UPDATE FIN_CARTAO SET CLIENTE = :C WHERE IDVENDA = :V"),
+                     {{QStringLiteral("C"), cliente}, {QStringLiteral("V"), v}});
+        if (c.recebido) recebidoAntes(v, titulo(v, "CREDITOLOJA"));
+        bool recusado = false;
+        try {
+            modulo->DefinirCliente(v, c.cliente, QString::fromUtf8(c.documento));
+        } catch (const TErroValorInvalido& e) {
+            recusado = true;
+            EXPECT_EQ(e.Titulo(), QStringLiteral("Contas a Receber"));
+            EXPECT_TRUE(
+                e.message().contains(c.recebido ? QStringLiteral("já foi recebida") : QStringLiteral("devidas pelo cliente")))
+                << e.message().toStdString();
+        }
+        EXPECT_EQ(recusado, !c.aceito);
+        EXPECT_FALSE(conn.inTransaction());
+        const int dono = c.aceito ? c.cliente : cliente;
+        EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COALESCE(ID_CLIENTE, 0) FROM VENDAS WHERE CODIGO = :V"),
+                              {{QStringLiteral("V"), v}})
+                      .toInt(),
+                  dono);
+        for (const char* tabela : {"FIN_CTARECEBER", "FIN_CARTAO"})
+            EXPECT_EQ(conn.scalar(QStringLiteral("SELECT LIST(DISTINCT COALESCE(CLIENTE, 0)) FROM %1 WHERE IDVENDA = :V")
+                                      .arg(QLatin1String(tabela)),
+                                  {{QStringLiteral("V"), v}})
+                          .toString(),
+                      QString::number(dono))
+                << tabela;
+        EXPECT_EQ(linhas("FIN_CTARECEBER", v), 3);
     }
 }

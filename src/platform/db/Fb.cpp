@@ -1,4 +1,5 @@
 #include "Fb.h"
+#include "TextSearch.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -99,9 +100,7 @@ QString explanationOf(const std::vector<long>& codes, const QString& engineText,
     const auto says = [&engineText](const char* what) { return engineText.contains(QLatin1String(what), Qt::CaseInsensitive); };
     // A file another program of this computer holds: the attach says so in its own words.
     if (says("already opened") || says("incompatible with current")) return {};
-    if (has(isc_transliteration_failed) || says("Cannot transliterate"))
-        return QStringLiteral("O texto contém caracteres que o banco de dados não aceita (emojis, letras de outros "
-                              "alfabetos ou símbolos especiais). Retire esses caracteres e tente de novo.");
+    if (has(isc_transliteration_failed) || says("Cannot transliterate")) return unstorableTextMessage();
     if (has(isc_pman_cannot_load_plugin) || has(isc_pman_module_notfound) || has(isc_pman_plugin_notfound)
         || has(isc_pman_module_bad) || has(isc_pman_entrypoint_notfound))
         return QStringLiteral("O motor do banco de dados (Firebird) não foi encontrado neste computador. Verifique a "

@@ -3,6 +3,7 @@
 #include "Connection.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace zorv::db {
@@ -185,6 +186,26 @@ int characterCount(const QString& aText)
     for (qsizetype i = 0; i < aText.size(); ++i)
         if (!aText.at(i).isLowSurrogate() || i == 0 || !aText.at(i - 1).isHighSurrogate()) ++n;
     return n;
+}
+
+bool storableText(const QString& aText)
+{
+    // The code points WIN1252 gives its bytes 0x80 to 0x9F (five of them are unassigned).
+    static constexpr char16_t kSinais[] = {0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
+                                           0x0160, 0x2039, 0x0152, 0x017D, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                                           0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x017E, 0x0178};
+    for (const QChar c : aText) {
+        const char16_t u = c.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) continue;
+        if (std::find(std::begin(kSinais), std::end(kSinais), u) == std::end(kSinais)) return false;
+    }
+    return true;
+}
+
+QString unstorableTextMessage()
+{
+    return QStringLiteral("O texto contém caracteres que o banco de dados não aceita (emojis, letras de outros alfabetos ou "
+                          "símbolos especiais). Retire esses caracteres e tente de novo.");
 }
 
 int columnCharacters(Connection& aConnection, const QString& aTable, const QString& aColumn)

@@ -35,6 +35,15 @@ QString searchableComparisons(const QString& aSql, const QString& aParam);
 // their bytes in the connection's UTF8 or the column's WIN1252): code points, not UTF-16 units.
 int characterCount(const QString& aText);
 
+// Whether the database's texts (WIN1252) can hold every character of aText: ASCII, the Latin-1
+// letters and signs, and the 27 signs WIN1252 puts in 0x80-0x9F (€, “, ”, –, ™...). An emoji,
+// a letter of another alphabet or a control character of 0x80-0x9F is not: the engine would
+// refuse the text ("Cannot transliterate character between character sets").
+bool storableText(const QString& aText);
+// What the user is told of such a text, in Portuguese: "O texto contém caracteres que o banco
+// de dados não aceita (emojis, ...)".
+QString unstorableTextMessage();
+
 // The characters the text column aColumn of aTable holds (its CHAR or VARCHAR size); 0 when the
 // table has no such text column. A typed text longer than a column cannot equal what it holds:
 // a search leaves that equality out (the engine would refuse the parameter: "string right

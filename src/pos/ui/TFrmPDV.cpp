@@ -465,6 +465,7 @@ TFrmPDV::TFrmPDV(QWidget* parent) : TfrmUniversal(parent)
         // what will be sold.
         if (!texto.contains(u'*')) lblQtde->setText(EditQtde->text());
         GridPesquisa->hide();
+        FLinhaEscolhida = false;
         const int estrela = texto.indexOf(u'*');
         vPosicao = estrela + 1;
         vPesquisa = estrela >= 0 ? texto.mid(estrela + 1).trimmed() : texto;
@@ -474,7 +475,18 @@ TFrmPDV::TFrmPDV(QWidget* parent) : TfrmUniversal(parent)
         else
             FTimerPesquisa->start();
     });
-    connect(GridPesquisa, &QAbstractItemView::doubleClicked, this, [this] { Executar([this] { AdicionarItem(); }); });
+    // A row clicked in the search list is the cashier's choice: Enter sells it; a double click
+    // sells it at once.
+    connect(GridPesquisa, &QAbstractItemView::clicked, this, [this] {
+        if (Ocupado()) return;
+        FLinhaEscolhida = true;
+        FocarCodigo();
+    });
+    connect(GridPesquisa, &QAbstractItemView::doubleClicked, this, [this] {
+        if (Ocupado()) return;
+        FLinhaEscolhida = true;
+        Executar([this] { AdicionarItem(); });
+    });
     EdtProdutoP->installEventFilter(this);
 
     HabilitarCampoCodigo(false);
@@ -1081,8 +1093,14 @@ void TFrmPDV::PesquisarProduto(const QString& aTexto)
 {
     ++FPesquisasExecutadas;
     FUltimaPesquisa = EdtProdutoP->text();
+    FLinhaEscolhida = false;
     Dataset& q = FModulo->QryPesqProd;
     q.close();
+    // A character no description holds (an emoji pasted): nothing to find, nothing to say.
+    if (!zorv::db::storableText(aTexto)) {
+        GridPesquisa->hide();
+        return;
+    }
     // What is typed matches itself ("%" and "_" are no wildcards); the patterns are sized for
     // the text escaped.
     constexpr int kDescricao = 120;
@@ -1146,16 +1164,26 @@ void TFrmPDV::AdicionarItem()
     const QString texto = EdtProdutoP->text().trimmed();
     FTimerPesquisa->stop();
     if (texto.isEmpty()) return;
-    // What was typed names a product exactly, or else the search row chosen names it.
+    // What was typed names a product exactly (barcode, reference, code), or else a row of the
+    // search does: the only one it found, or the one the cashier chose in the list.
     TProdutoEntrada p = FVenda->ProdutoExato(vPesquisa, empresa().EMPRESA, FModulo->MascaraBalanca);
     if (!p) {
         if (FUltimaPesquisa != EdtProdutoP->text()) PesquisarProduto(vPesquisa);
         const Dataset& q = FModulo->QryPesqProd;
-        if (q.isActive() && !q.isEmpty()) {
+        const int linhas = q.isActive() ? q.recordCount() : 0;
+        if (linhas > 1 && !FLinhaEscolhida) {
+            // Several products and none chosen: the list stays open, the text typed in the
+            // entry, and nothing is sold until the cashier picks one (arrows or a click).
+            GridPesquisa->show();
+            GridPesquisa->raise();
+            return;
+        }
+        if (linhas > 0) {
             p.Codigo = q.value(QStringLiteral("CODIGO")).toInt();
             p.Referencia = q.value(QStringLiteral("REFERENCIA")).toString();
         }
     }
+    FLinhaEscolhida = false;
     EdtProdutoP->clear();
     GridPesquisa->hide();
     if (!p) return;
@@ -1618,19 +1646,22 @@ void TFrmPDV::AplicarDocumentoCliente(const QString& aDocumento)
     const int venda = VendaAtual();
     if (venda <= 0) return;
     const QString documento = aDocumento.trimmed();
-    if (documento.isEmpty())
-        mCliente.Limpar();
-    else
-        mCliente.GetCliente(dmConexao->DBConexao, documento);
+    TClienteRecord cliente;
+    if (!documento.isEmpty()) cliente.GetCliente(dmConexao->DBConexao, documento);
+    // The sale's receivables go with its customer: refused, the sale keeps the one it had.
+    try {
+        FModulo->DefinirCliente(venda, cliente.IDCliente, documento);
+    } catch (const TErroDominio& e) {
+        mostrarRecusa(e, QStringLiteral("SQLUpdateVendaIDCliente"));
+        return;
+    } catch (const std::exception& e) {
+        throw zorv::Exception(TUtilitarios::TratarErroSQL(QStringLiteral("SQLUpdateVendaIDCliente"), e));
+    }
+    mCliente = cliente;
     QString status;
     if (!documento.isEmpty()) status = QStringLiteral("[CPF foi informado pelo Cliente]");
     if (!mCliente.Nome.isEmpty()) status = QStringLiteral("CLIENTE: ") + mCliente.Nome;
     Status(status);
-    try {
-        FModulo->DefinirCliente(venda, mCliente.IDCliente, documento);
-    } catch (const std::exception& e) {
-        throw zorv::Exception(TUtilitarios::TratarErroSQL(QStringLiteral("SQLUpdateVendaIDCliente"), e));
-    }
     ReabrirTabela();
 }
 
@@ -1774,6 +1805,8 @@ bool TFrmPDV::eventFilter(QObject* AObjeto, QEvent* AEvento)
             const bool sobe = k->key() == Qt::Key_Up;
             Dataset& d = GridPesquisa->isVisible() ? FModulo->QryPesqProd : FModulo->QryVendaItem;
             if (d.isActive()) sobe ? d.prior() : d.next();
+            // Moved to in the search list: the row is the cashier's choice.
+            if (&d == &FModulo->QryPesqProd && d.isActive() && !d.isEmpty()) FLinhaEscolhida = true;
             if (&d == &FModulo->QryVendaItem) AtualizarPainel();
             FocarCodigo();
             return true;

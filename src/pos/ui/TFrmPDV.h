@@ -6,8 +6,10 @@
 // seller, item discounts), the totals kept in VENDAS and the exit.
 //
 // Entry never adds a product other than the one typed: Enter takes the product an exact
-// barcode (any of its barcodes), reference or weighed-goods barcode names, and only when none
-// does, the row chosen in the description search (accents and case ignored). The search runs
+// barcode (any of its barcodes), reference, product code or weighed-goods barcode names, and
+// only when none does, a row of the description search (accents and case ignored): the only
+// one it found, or the one the cashier chose in the list (moved to with the arrows, or
+// clicked); with several rows and none chosen the list stays open and nothing is added. The search runs
 // after a pause in typing, never per character of a scanned code. The entry types what is
 // typed: while it holds text, Shift with a letter is the capital letter, not the window's key
 // (Shift+A, C, D, I, L, R work with the entry empty). Delete clears the entry, the pending
@@ -34,7 +36,8 @@
 // never closed.
 //
 // The small questions have their dialogs: F2 the seller list, F8 the detailed product search
-// (the product chosen goes into the entry by its reference), F9 the customer's CPF or CNPJ,
+// (the product chosen goes into the entry by its reference), F9 the customer's CPF or CNPJ (a
+// sale with receivables takes another identified customer, who then owes them, never none),
 // Shift+D the current item's discount, Shift+L the price lookup, F4 and F11 the item to
 // remove, the weight typed by hand; F7 shows the cash summary of the operator's register and
 // Shift+C the customer register. The searches run once the typing pauses.
@@ -230,6 +233,8 @@ private:
     int FOcupado = 0;
     int FVendaCodigo = 0; // the open sale this window works on
     QString FUltimaPesquisa;
+    // The cashier chose a row of the search list shown (moved to it or clicked it).
+    bool FLinhaEscolhida = false;
     TEnvioContingencias* FEnvio = nullptr;
 };
 

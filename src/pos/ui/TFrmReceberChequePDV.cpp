@@ -211,7 +211,12 @@ bool TFrmReceberChequePDV::GravarLinha(int aLinha)
     }
     c.Valor = *valor;
     try {
-        TRecebiveisPDV(m_conexao, m_contexto).GravarCheque(FIDVenda, c, FLimite);
+        TRecebiveisPDV r(m_conexao, m_contexto);
+        // A cheque is its customer's: the one chosen goes into the sale before it.
+        const auto [cliente, forma] = TRecebiveisPDV::ClienteForma(m_conexao, FIDVenda);
+        const int escolhido = edtCliente->text().trimmed().toInt();
+        if (escolhido != cliente) r.DefinirClienteForma(FIDVenda, escolhido, forma);
+        r.GravarCheque(FIDVenda, c, FLimite);
     } catch (const TErroDominio& e) {
         TSistemaMensagens::Informar(e.message(), e.Titulo().isEmpty() ? kTitulo : e.Titulo());
         return false;

@@ -2,9 +2,10 @@
 // The cheque dialog of the payment window ("Recebiemnto de Cheque"): the cashier types the
 // cheques in the grid "Dados dos cheques", one row each (number, due date, value, bank and
 // issuer), the last row being the next cheque. Each cell takes only what it can hold (the value
-// digits with a decimal comma, the date from a date editor), and a row is written for the sale's
-// customer when the cashier leaves it or presses Enter on its last cell
-// (TRecebiveisPDV::GravarCheque: a refusal is told and the row stays to be corrected); a cheque
+// digits with a decimal comma, the date from a date editor), and a row is written for the
+// customer chosen in "Cliente" (stored in the sale first; a cheque needs a customer) when the
+// cashier leaves it or presses Enter on its last cell (TRecebiveisPDV::GravarCheque: a refusal is
+// told and the row stays to be corrected); a cheque
 // typed again changes its own row. Ctrl+Delete deletes the current one after a question. The
 // cheques never exceed what the sale still had to receive when the dialog opened. "Gravar" (F5)
 // stores the customer in the sale and closes; "Sair" (Esc) leaves with the cheques typed. The

@@ -95,3 +95,30 @@ TEST_F(TextSearchTest, TypedTextFindsStoredTextWhateverItsAccentsAndCase)
                   QStringLiteral("%MACA%")),
               (QList<int>{1, 4}));
 }
+
+// What the database's texts can hold is what the engine takes: every character of Latin-1 and
+// of the signs WIN1252 adds, each alone, is told storable exactly when the engine stores it in
+// a WIN1252 column; an emoji, a Greek letter or a control character of 0x80-0x9F is not (the
+// searches refuse them in Portuguese before the engine refuses them in its own words).
+TEST_F(TextSearchTest, StorableTextIsWhatAWin1252ColumnTakes)
+{
+    QList<QString> amostras;
+    for (char16_t u = 1; u < 0x0180; ++u) amostras << QString(QChar(u));
+    for (char16_t u : {0x20AC, 0x201A, 0x0192, 0x2026, 0x2122, 0x0178, 0x02DC, 0x2014, 0x0391, 0x03A9, 0x0416, 0x05D0, 0x2603})
+        amostras << QString(QChar(u));
+    amostras << QString::fromUtf8("\xF0\x9F\x98\x80") << QStringLiteral("Ávila “€” – ™") << QStringLiteral("ok") << QString();
+    Query q(conn, QStringLiteral("select cast(cast(:P as varchar(20) character set utf8) as varchar(20) character set "
+                                 "win1252) from RDB$DATABASE"));
+    for (const QString& t : amostras) {
+        bool aceito = true;
+        try {
+            q.bind(QStringLiteral("P"), t).open();
+            q.next();
+            q.close();
+        } catch (const std::exception&) {
+            aceito = false;
+        }
+        EXPECT_EQ(storableText(t), aceito) << "U+" << QString::number(t.isEmpty() ? 0 : t.at(0).unicode(), 16).toStdString();
+    }
+    EXPECT_TRUE(unstorableTextMessage().startsWith(QStringLiteral("O texto contém caracteres que o banco de dados não aceita")));
+}

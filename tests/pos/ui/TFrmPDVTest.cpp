@@ -27,6 +27,8 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/ModalHost.h"
 #include "pos/TEnvioContingencias.h"
+#include "pos/TParcelasPDV.h"
+#include "pos/TVendaPDV.h"
 #include "pos/ui/TFrmBuscaPreco.h"
 #include "pos/ui/TFrmConsVendedor.h"
 #include "pos/ui/TFrmDescontoVenda.h"
@@ -1575,6 +1577,141 @@ TEST_F(JanelaPDVTest, TheQuantityTypedBeforeACodeStaysUntilTheItemIsAdded)
                                      QStringLiteral("3 1 1,000 2,00 2,00"), QStringLiteral("4 77 1,250 9,99 12,49")}));
     EXPECT_EQ(saldo(a), m("93"));
     confereTotal(v);
+}
+
+// The code typed at the counter sells the product of that code: after barcodes and references,
+// the product's own code is an exact match. A text that names no product exactly sells a row of
+// the search only when the search found that one product or the cashier chose the row (moved to
+// it with the arrows, or clicked it); with several rows and none chosen, Enter leaves the list
+// open and adds nothing. Before, "3*" then "4" (TORNEIRA's code) sold 3 x "CHAVE PHILLIPS 1/4 X
+// 6", the first description holding a "4", and "8" (BALDE, 14,90) sold "1-12-882 ROL" at 290,00.
+TEST_F(JanelaPDVTest, TheCodeTypedSellsItsProductAndASearchRowOnlyWhenChosen)
+{
+    const auto comCodigo = [&](int codigo, const char* ref, const char* descricao, const char* preco) {
+        return prod(QString::fromLatin1(ref), QString::fromUtf8(descricao), preco, {{QStringLiteral("CODIGO"), codigo}});
+    };
+    comCodigo(4, "T100", "TORNEIRA 1/2", "35,00");
+    comCodigo(8, "B200", "BALDE", "14,90");
+    comCodigo(21, "CH146", "CHAVE PHILLIPS 1/4 X 6", "12,50");
+    comCodigo(22, "CH316", "CHAVE DE FENDA 3/16", "9,80");
+    comCodigo(23, "R882", "1-12-882 ROL 8MM", "290,00");
+    TFrmPDV* j = abrir();
+    const int v = novaVenda();
+    mostradas();
+    // The keys go to the entry, where the cashier types them.
+    const auto tecle = [&](Qt::Key k) { QTest::keyClick(j->EdtProdutoP, k); };
+
+    // "3*" then the code 4; then the code 8.
+    digitar(QStringLiteral("3"), '*');
+    digitar(QStringLiteral("4"));
+    digitar(QStringLiteral("8"));
+    EXPECT_EQ(itens(v).join(u'|').toStdString(), "1 T100 3,000 35,00 105,00|2 B200 1,000 14,90 14,90");
+
+    // "chave" finds two products: Enter with none chosen adds nothing, the list and the text stay.
+    const auto pesquisar = [&](const QString& texto) {
+        const int antes = j->FPesquisasExecutadas;
+        digitar(texto, 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return j->FPesquisasExecutadas > antes && j->GridPesquisa->isVisible(); }, 3000));
+        ASSERT_EQ(j->Modulo()->QryPesqProd.recordCount(), 2);
+    };
+    pesquisar(QStringLiteral("chave"));
+    tecle(Qt::Key_Return);
+    EXPECT_EQ(itens(v).size(), 2);
+    EXPECT_TRUE(j->GridPesquisa->isVisible());
+    EXPECT_EQ(j->EdtProdutoP->text(), QStringLiteral("CHAVE"));
+    // Moved to the second row (the list is by description): Enter sells it.
+    tecle(Qt::Key_Down);
+    tecle(Qt::Key_Return);
+    EXPECT_FALSE(j->GridPesquisa->isVisible());
+    EXPECT_TRUE(j->EdtProdutoP->text().isEmpty());
+
+    // The first row clicked, then Enter.
+    pesquisar(QStringLiteral("chave"));
+    tecle(Qt::Key_Return);
+    EXPECT_EQ(itens(v).size(), 3);
+    const QModelIndex primeira = j->GridPesquisa->model()->index(0, 1);
+    QTest::mouseClick(j->GridPesquisa->viewport(), Qt::LeftButton, {}, j->GridPesquisa->visualRect(primeira).center());
+    tecle(Qt::Key_Return);
+
+    // Typing again after a choice asks for a new one.
+    pesquisar(QStringLiteral("chav"));
+    tecle(Qt::Key_Down);
+    digitar(QStringLiteral("e"), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return j->GridPesquisa->isVisible(); }, 3000));
+    tecle(Qt::Key_Return);
+    EXPECT_EQ(itens(v).size(), 4);
+    tecle(Qt::Key_Delete);
+
+    // A pasted emoji names no product and is searched for nothing: nothing sold, nothing said.
+    const int antes = j->FPesquisasExecutadas;
+    j->EdtProdutoP->insert(QString::fromUtf8("\xF0\x9F\x98\x80"));
+    if (!j->EdtProdutoP->text().isEmpty()) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return j->FPesquisasExecutadas > antes; }, 3000));
+        tecle(Qt::Key_Return);
+    }
+
+    EXPECT_EQ(itens(v).join(u'|').toStdString(), "1 T100 3,000 35,00 105,00|2 B200 1,000 14,90 14,90|"
+                                                 "3 CH146 1,000 12,50 12,50|4 CH316 1,000 9,80 9,80");
+    EXPECT_EQ(mostradas().join(u'|').toStdString(), "");
+    confereTotal(v);
+}
+
+// F9 on a sale whose store credit is written: the instalments belong to the sale's customer.
+// Cancelled (no document), the sale keeps its customer and the cashier is told why; another
+// identified customer takes the sale and its instalments at once.
+TEST_F(JanelaPDVTest, F9OnASaleWithStoreCreditMovesItOrIsRefused)
+{
+    prod(QStringLiteral("1"), QStringLiteral("ARROZ"), "100,00");
+    const int forma = conn.scalar(QStringLiteral("INSERT INTO CAD_FORMAPAGTO (NOME, TIPO_PAGAMENTO, ATIVO) "
+                                                 "VALUES ('CREDIARIO', 'FPCREDITOLOJA', 'SIM') RETURNING CODIGO"))
+                          .toInt();
+    conn.execute(QStringLiteral("INSERT INTO CAD_FORMAPAGTODIAS (CODIGO, DIAS) VALUES (:F, 30)"), {{QStringLiteral("F"), forma}});
+    const auto cliente = [&](const char* nome, const char* documento) {
+        return conn
+            .scalar(QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, CPF_CNPJ, ATIVO) VALUES (:N, :D, 'SIM') RETURNING CODIGO"),
+                    {{QStringLiteral("N"), QString::fromLatin1(nome)}, {QStringLiteral("D"), QString::fromLatin1(documento)}})
+            .toInt();
+    };
+    const int joao = cliente("JOAO", "123.456.789-09");
+    const int maria = cliente("MARIA", "111.444.777-35");
+    TFrmPDV* j = abrir();
+    const int v = novaVenda();
+    digitar(QStringLiteral("1"));
+    TContextoVenda ctx{1, QStringLiteral("CAIXA01"), 1, {}};
+    TRecebiveisPDV r(conn, ctx);
+    r.DefinirClienteForma(v, joao, forma);
+    r.GerarCrediario(v, Money(100));
+    mostradas();
+    const auto donos = [&] {
+        return conn
+            .scalar(QStringLiteral("SELECT LIST(DISTINCT COALESCE(CLIENTE, 0)) FROM FIN_CTARECEBER WHERE IDVENDA = :V"),
+                    {{QStringLiteral("V"), v}})
+            .toString();
+    };
+    const auto documento = [](const char* texto) {
+        return answer::inspect(
+            [texto](QDialog& d) {
+                auto* e = d.findChild<QLineEdit*>(QStringLiteral("EditDocumento"));
+                ASSERT_NE(e, nullptr);
+                e->setText(QString::fromLatin1(texto));
+            },
+            answer::key(Qt::Key_Return));
+    };
+
+    // Cancelled: no customer for the instalments, refused.
+    script.then(answer::key(Qt::Key_Escape)).then(answer::key(Qt::Key_Return));
+    tecla(Qt::Key_F9);
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("devidas pelo cliente")));
+    EXPECT_EQ(daVenda(v, "ID_CLIENTE").toInt(), joao);
+    EXPECT_EQ(donos().toStdString(), std::to_string(joao));
+
+    // Another identified customer: the sale and the instalments are hers.
+    script.then(documento("11144477735"));
+    tecla(Qt::Key_F9);
+    EXPECT_EQ(daVenda(v, "ID_CLIENTE").toInt(), maria);
+    EXPECT_EQ(donos().toStdString(), std::to_string(maria));
+    EXPECT_EQ(j->lbStatus->text(), QStringLiteral("CLIENTE: MARIA"));
+    EXPECT_EQ(mostradas().size(), 1) << "the document dialog only";
 }
 
 // A pending sale whose document has a key keeps its payments when restored (a card's NSU

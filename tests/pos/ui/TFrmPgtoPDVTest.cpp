@@ -60,13 +60,14 @@ zorv::ui::ModalAnswer cartao(const QString& nsu, const QString& forma = {}, int 
     };
 }
 
-// The cheque dialog: each value typed in the grid's last row, written with Enter on its last
-// cell, then F5.
-zorv::ui::ModalAnswer cheques(std::vector<const char*> valores)
+// The cheque dialog: the customer typed, each value typed in the grid's last row, written with
+// Enter on its last cell, then F5.
+zorv::ui::ModalAnswer cheques(int cliente, std::vector<const char*> valores)
 {
     return [=](QDialog& d) {
         auto* c = qobject_cast<TFrmReceberChequePDV*>(&d);
         ASSERT_NE(c, nullptr) << "not the cheque dialog: " << d.metaObject()->className();
+        c->edtCliente->setText(QString::number(cliente));
         QTableWidget* g = c->grdCheques;
         for (const char* v : valores) {
             const int r = g->rowCount() - 1;
@@ -335,8 +336,8 @@ TEST_F(PgtoPDVTest, MixedPaymentsByKeys)
          {{Qt::Key_F1, {V("50")}, nullptr},
           {Qt::Key_F2, {V("30"), cartao(QStringLiteral("1"))}, nullptr},
           {Qt::Key_F3, {V("10"), cartao(QStringLiteral("2"))}, nullptr},
-          {Qt::Key_F6, {cheques({"20"})}, "Valor total dos Cheque a maio, corrija."},
-          {Qt::Key_F6, {cheques({"4", "6"})}, nullptr},
+          {Qt::Key_F6, {cheques(cliente, {"20"})}, "Valor total dos Cheque a maio, corrija."},
+          {Qt::Key_F6, {cheques(cliente, {"4", "6"})}, nullptr},
           {Qt::Key_F5, {}, nullptr}},
          {m("100"), m("50"), {}, m("30"), m("10"), {}, m("10"), {}},
          true},
@@ -764,6 +765,8 @@ TEST_F(PgtoPDVTest, CardDialogDeletesEveryUnsettledCardRowAndItsExitClearsTheSal
 TEST_F(PgtoPDVTest, ChequesAreTypedInTheGridRowByRow)
 {
     const int v = vendaDe("100");
+    const int cliente =
+        conn.scalar(QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, END_UF) VALUES ('JOAO', 'SP') RETURNING CODIGO")).toInt();
     TFrmReceberChequePDV d(v, Money(100), conn, TContextoVenda{1, QStringLiteral("CAIXA01"), 1, {}});
     d.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
@@ -771,6 +774,19 @@ TEST_F(PgtoPDVTest, ChequesAreTypedInTheGridRowByRow)
     EXPECT_EQ(d.btnSair->text(), QStringLiteral("Sair"));
     QTableWidget* g = d.grdCheques;
     ASSERT_EQ(g->rowCount(), 1); // the next cheque
+
+    // No customer chosen: a cheque owed by nobody is refused and the row stays to be corrected.
+    g->item(0, TFrmReceberChequePDV::ColValor)->setText(QStringLiteral("10"));
+    g->item(0, TFrmReceberChequePDV::ColVencimento)->setData(Qt::EditRole, QDate::currentDate().addDays(30));
+    script.then(answer::key(Qt::Key_Return));
+    g->setCurrentCell(0, TFrmReceberChequePDV::ColObservacao);
+    QTest::keyClick(g, Qt::Key_Return);
+    EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("É necessário informar um cliente")));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE IDVENDA = %1").arg(v)), 0);
+    // The customer chosen: the cheques typed from now on are hers, and the sale's.
+    d.edtCliente->setText(QString::number(cliente));
+    for (int c : {TFrmReceberChequePDV::ColValor, TFrmReceberChequePDV::ColVencimento})
+        g->item(0, c)->setData(Qt::EditRole, QVariant());
 
     // The value's cell takes digits and a decimal comma only.
     g->setFocus();
@@ -824,4 +840,7 @@ TEST_F(PgtoPDVTest, ChequesAreTypedInTheGridRowByRow)
 
     QTest::keyClick(&d, Qt::Key_F5);
     EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(
+        contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE IDVENDA = %1 AND CLIENTE = %2").arg(v).arg(cliente)), 2);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE CODIGO = %1 AND ID_CLIENTE = %2").arg(v).arg(cliente)), 1);
 }
