@@ -28,6 +28,7 @@ std::optional<TCompraItemFiscal> TLeitorCompraItemFiscal::Ultima(int aProduto)
                            "  OR (CI.IDPRODUTO IS NULL AND CI.PRODUTO = P.CODIGO_FABRICANTE AND TRIM(P.CODIGO_FABRICANTE) <> '') "
                            "JOIN COMPRAS C ON C.CODIGO = CI.CODIGO "
                            "WHERE P.CODIGO = :PRODUTO AND C.EMPRESA = :EMPRESA "
+                           "AND COALESCE(C.NFE_CANCELADA, 'NAO') <> 'SIM' "
                            "ORDER BY CI.DATAENTRADA DESC NULLS LAST, CI.ID DESC"));
     zorv::db::Query& q = *m_consulta;
     q.close();

@@ -55,8 +55,9 @@ public:
 
     // The newest line (by DATAENTRADA, then by ID) of the company's purchases linked to
     // product aProduto (IDPRODUTO), or, for a line not linked to a product, carrying its maker
-    // code (PRODUTO = CODIGO_FABRICANTE); none when the product has no such line. A line of
-    // quantity 0 gives zero unit values.
+    // code (PRODUTO = CODIGO_FABRICANTE); none when the product has no such line. A purchase
+    // whose note its issuer cancelled (COMPRAS.NFE_CANCELADA) is no purchase: its lines are left
+    // out, and the line before it counts. A line of quantity 0 gives zero unit values.
     std::optional<TCompraItemFiscal> Ultima(int aProduto);
 
 private:

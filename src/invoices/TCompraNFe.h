@@ -26,12 +26,15 @@ inline const QString OrigemManual = QStringLiteral("MANUAL");
 } // namespace compra
 
 // Who imports and for which company: the session's company row (EMPRESA, CNPJ, INSC_ESTADUAL,
-// PLA_CONTAS_FORNECEDOR) and the logged user.
+// PLA_CONTAS_FORNECEDOR, REGIME_TRIB) and the logged user.
 struct TContextoCompra {
     int Empresa = 1;
     QString CNPJ; // with or without its mask
     QString InscricaoEstadual;
     int PlanoContasFornecedor = 0;
+    // REGIME_TRIB: the regime the shop sells under (1 Simples Nacional, 2 over its sub-limit,
+    // 3 normal regime, 4 MEI; 0 not known), for the products registered from its purchases.
+    int Regime = 0;
     int UsuarioID = 0;
     QString Usuario; // name: USUARIO_CRIACAO of the payables
     QDate Hoje; // the entry date; today when not valid

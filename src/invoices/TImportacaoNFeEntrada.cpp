@@ -110,13 +110,6 @@ bool produtoExato(const Decimal& a, const Decimal& b, Money& resultado)
     return true;
 }
 
-Money produto(const Decimal& a, const Decimal& b)
-{
-    Money r;
-    if (!produtoExato(a, b, r)) throw zorv::ConvertError(QStringLiteral("valor acima do limite"));
-    return r;
-}
-
 int numeroOu(const QString& texto, int padrao)
 {
     bool ok = false;
@@ -375,8 +368,10 @@ struct ConferidoValores {
 // items' figures (freight, insurance, discount and other costs included: a figure only in the
 // total is in no item's cost), the services of ISSQNtot only with items of service, vNF the
 // sum of what makes it up (zorv::fiscal::noteValue, the rule of the notes this program issues:
-// the selective tax IS in it), and the instalments no more than vNF. The refusal names the item
-// or the part of the note, and the figure.
+// the selective tax IS in it), vNFTot (a note of the tax reform, whose IBS and CBS are charged
+// on top of vNF) vNF plus the note's IBS and CBS, and the instalments no more than what the note
+// charges (TImportacaoNFeEntrada::ValorAPagar). The refusal names the item or the part of the
+// note, and the figure.
 ConferidoValores conferirValores(const zorv::fiscal::InfNFe& inf)
 {
     ConferenciaValores c;
@@ -510,6 +505,27 @@ ConferidoValores conferirValores(const zorv::fiscal::InfNFe& inf)
                                + (partes.vIS > Money() ? QStringLiteral(" + vIS") : QString()),
                            dinheiro(esperado)));
 
+    // vNFTot: vNF with the IBS and the CBS charged on top of it (their monophasic amounts, of
+    // fuels, too, by either reading of the layout).
+    const bool temTotalComTributos = !inf.total.vNFTot.isNull();
+    const Money vNFTot =
+        temTotalComTributos ? c.valor(inf.total.vNFTot, QStringLiteral("Valor total da NF-e com IBS e CBS (vNFTot)")) : vNF;
+    if (temTotalComTributos) {
+        Money tributos, monofasicos;
+        if (const auto& r = inf.total.IBSCBSTot) {
+            if (r->gIBS) tributos += c.valor(r->gIBS->vIBS, QStringLiteral("IBS (IBSCBSTot/vIBS)"));
+            if (r->gCBS) tributos += c.valor(r->gCBS->vCBS, QStringLiteral("CBS (IBSCBSTot/vCBS)"));
+            if (r->gMono)
+                monofasicos = c.valor(r->gMono->vIBSMono, QStringLiteral("IBS monofásico (vIBSMono)"))
+                              + c.valor(r->gMono->vCBSMono, QStringLiteral("CBS monofásica (vCBSMono)"));
+        }
+        const Money comTributos = vNF + tributos;
+        if (difere(vNFTot, comTributos, kToleranciaTotal)
+            && (monofasicos.isZero() || difere(vNFTot, comTributos + monofasicos, kToleranciaTotal)))
+            c.recusar(QStringLiteral("Valor total da NF-e com IBS e CBS (vNFTot) %1 difere de vNF + IBS + CBS (%2)")
+                          .arg(dinheiro(vNFTot), dinheiro(comTributos)));
+    }
+
     if (inf.cobr) {
         Money parcelas;
         for (const auto& dup : inf.cobr->dup) {
@@ -518,9 +534,11 @@ ConferidoValores conferirValores(const zorv::fiscal::InfNFe& inf)
                                QStringLiteral("Soma das parcelas"));
         }
         c.parte(QStringLiteral("Faturas da NF-e (cobr/dup)"));
-        if (parcelas > vNF)
-            c.recusar(QStringLiteral("As parcelas somam %1, mais que o valor total da NF-e (vNF) %2")
-                          .arg(dinheiro(parcelas), dinheiro(vNF)));
+        if (parcelas > vNFTot)
+            c.recusar((temTotalComTributos ? QStringLiteral("As parcelas somam %1, mais que o valor total da NF-e com IBS e CBS "
+                                                            "(vNFTot) %2")
+                                           : QStringLiteral("As parcelas somam %1, mais que o valor total da NF-e (vNF) %2"))
+                          .arg(dinheiro(parcelas), dinheiro(vNFTot)));
     }
     return r;
 }
@@ -887,13 +905,18 @@ QStringList TImportacaoNFeEntrada::ConferirTabelas(Connection& AConexao, const T
     return conferirTabelas(AConexao, ANota.Inf(), ANota.CFOPsForaDaTabela, ANota.Autorizacao.Autorizada()).avisos;
 }
 
+Money TImportacaoNFeEntrada::ValorAPagar(const zorv::fiscal::InfNFe& ANota)
+{
+    return ANota.total.vNFTot.isNull() ? valor(ANota.total.ICMSTot.vNF) : valor(ANota.total.vNFTot);
+}
+
 Money TImportacaoNFeEntrada::FreteATransportadora(const zorv::fiscal::InfNFe& ANota)
 {
     const Money frete = valor(ANota.total.ICMSTot.vFrete);
     if (frete <= Money() || ANota.transp.modFrete.trimmed() != u"1" || !ANota.cobr || ANota.cobr->dup.empty()) return {};
     Money parcelas;
     for (const auto& dup : ANota.cobr->dup) parcelas += valor(dup.vDup);
-    return difere(parcelas, valor(ANota.total.ICMSTot.vNF) - frete, kToleranciaTotal) ? Money() : frete;
+    return difere(parcelas, ValorAPagar(ANota) - frete, kToleranciaTotal) ? Money() : frete;
 }
 
 std::vector<Money> TImportacaoNFeEntrada::RatearFrete(Money AFrete, const std::vector<Money>& ATotais)
@@ -1066,20 +1089,22 @@ TResultadoImportacao gravar(Connection& c, const TContextoCompra& contexto, cons
         if (mesma.toInt() > 0) recusar(Motivo::JaImportada, jaImportada(nota));
     }
 
-    // The totals of the header.
+    // The note's own figures: each item is worth its vProd (which may differ from qCom x
+    // vUnCom by the centavo of the emitter's rounding), the header's products, discounts and
+    // total are the note's (ICMSTot's vProd and vDesc, and what the note charges), so that what
+    // the shop owes, what is stored and what is shown agree.
     std::vector<Money> totais;
     totais.reserve(inf.det.size());
-    Money quantidade, produtos, desconto;
+    Money quantidade;
     // A complementary note complements a value or a tax of goods that came with another note:
     // it moves no stock, and an item of quantity zero is worth its vProd.
     const bool complementar = inf.ide.finNFe.trimmed() == u"2";
     for (const auto& d : inf.det) {
-        const Money total = valor(d.prod.qCom).isZero() ? valor(d.prod.vProd) : produto(d.prod.vUnCom, d.prod.qCom);
-        totais.push_back(total);
+        totais.push_back(valor(d.prod.vProd));
         quantidade += valor(d.prod.qCom);
-        produtos += total;
-        desconto += valor(d.prod.vDesc);
     }
+    const Money produtos = valor(inf.total.ICMSTot.vProd);
+    const Money desconto = valor(inf.total.ICMSTot.vDesc);
     const Money frete = valor(inf.total.ICMSTot.vFrete);
     // Each item's freight as the emitter shared it; shared here by the items' totals only when
     // the note gives the freight just in its total.
@@ -1116,7 +1141,7 @@ TResultadoImportacao gravar(Connection& c, const TContextoCompra& contexto, cons
         .bind(QStringLiteral("QTDE"), quantidade)
         .bind(QStringLiteral("PRODUTOS"), produtos)
         .bind(QStringLiteral("DESCONTO"), desconto)
-        .bind(QStringLiteral("TOTAL"), valor(inf.total.ICMSTot.vNF))
+        .bind(QStringLiteral("TOTAL"), TImportacaoNFeEntrada::ValorAPagar(inf))
         .bind(QStringLiteral("ORIGEM"), compra::OrigemXml)
         .bind(QStringLiteral("ATUALIZADO"), compra::Nao)
         .bind(QStringLiteral("ASSINADA"), nota.Assinatura.Confiavel() ? compra::Sim : compra::Nao)

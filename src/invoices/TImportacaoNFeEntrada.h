@@ -17,7 +17,9 @@
 // figures do not add up: an item's quantity of zero, its vProd other than qCom x vUnCom (by
 // more than the centavo of the layout's rounding), a total other than the sum of the items,
 // vNF other than vProd - vDesc + vST + vFCPST + vFrete + vSeg + vOutro + vII + vIPI +
-// vIPIDevol, instalments (cobr/dup) above vNF, a CFOP off the official table or that is no
+// vIPIDevol, vNFTot (the IBS and CBS charged on top, from 2027) other than vNF plus the note's
+// IBS and CBS, instalments (cobr/dup) above what the note charges (vNFTot when it carries it,
+// else vNF: ValorAPagar), a CFOP off the official table or that is no
 // exit of the supplier to this shop (5xxx, 6xxx); importing also refuses an NCM that is not
 // in the NCM table (CAD_NCM) nor "00". Each refusal (ValorInvalido) names the item or the
 // part of the note and the figure, and nothing is written. It then checks the signature (see TAssinaturaNFe) and the authorisation protocol the
@@ -36,11 +38,12 @@
 // note of the same supplier, number and series.
 //
 // Each item keeps the supplier's CFOP and its conversion (TTabelaCFOP): the entry CFOP of the
-// purchase and whether its goods enter stock when the purchase is posted. COMPRAS.TOTAL_NF is
-// the note's vNF (what the shop pays: products less discounts, plus freight, insurance, other
-// charges, IPI and ST): the dashboard's purchases and the twelve-month chart add it up beside
-// the sales' totals, and the purchase list shows it as "Vl. Compra"; the products alone are
-// VALOR_PRODUTOS.
+// purchase and whether its goods enter stock when the purchase is posted. The purchase keeps
+// the note's own figures: each item's VL_TOTAL is its vProd, VALOR_PRODUTOS and VLR_DESCONTO
+// are ICMSTot's vProd and vDesc, and COMPRAS.TOTAL_NF is what the note charges (ValorAPagar:
+// vNF, products less discounts, plus freight, insurance, other charges, IPI and ST; vNFTot
+// when the IBS and CBS are charged on top): the dashboard's purchases and the twelve-month
+// chart add it up beside the sales' totals, and the purchase list shows it as "Vl. Compra".
 #include "TCompraNFe.h"
 #include "domain/TConversaoCFOP.h"
 
@@ -114,9 +117,14 @@ public:
     // stock.
     static TConversaoCFOP ConverterCFOP(const QString& ACFOPNota) { return TTabelaCFOP::Converter(ACFOPNota); }
 
+    // What the note charges the shop: vNFTot when the note carries it (a note of the tax
+    // reform: vNF with the IBS and the CBS charged on top of it), else vNF. Its instalments
+    // (cobr/dup) add up to no more than it, and it is the purchase's TOTAL_NF.
+    static zorv::Money ValorAPagar(const zorv::fiscal::InfNFe& ANota);
+
     // The freight the shop owes the note's carrier apart from what it pays the supplier: only
     // when the shop hires the carrier (modFrete 1, freight by the addressee) and the supplier's
-    // instalments leave the freight out (they add up to vNF less vFrete, to the centavo); 0
+    // instalments leave the freight out (they add up to ValorAPagar less vFrete, to the centavo); 0
     // otherwise. Freight by the emitter (0), by a third party (2), own transport (3, 4), no
     // freight (9), or instalments that include it (or no instalments to tell) owe the carrier
     // nothing here: the freight is in what the supplier bills, or not this shop's to pay, and a

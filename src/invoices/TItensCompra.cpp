@@ -1,5 +1,7 @@
 #include "TItensCompra.h"
 
+#include "registers/TProdutoDados.h"
+
 #include "platform/core/ExactDecimal.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
@@ -112,6 +114,19 @@ void gravarPrecos(Connection& c, int item, const TPrecosItem& p)
                {QStringLiteral("MARGEM"), p.MgLucro},
                {QStringLiteral("PRECO"), p.PrcVenda},
                {QStringLiteral("ID"), item}});
+}
+
+// The origin (Tabela A) of a good in the hands of a shop that bought it in the country: a good
+// its supplier imported itself (1, 6: direct import) is, for the shop, an imported good bought
+// in the domestic market (2, 7, with or without a national equivalent alike); a national or
+// domestic origin stays as it is.
+int origemNaRevenda(int origem)
+{
+    switch (origem) {
+    case 1: return 2;
+    case 6: return 7;
+    default: return origem;
+    }
 }
 
 // The sale price of a cost and a margin, to the centavo.
@@ -407,12 +422,19 @@ int TItensCompra::DesvincularTodos(Connection& AConexao, const TContextoCompra& 
     return int(n);
 }
 
-std::vector<std::pair<QString, Value>> TItensCompra::ProdutoDaNota(const TItemCompra& AItem, const TCompra& ACompra, int AEmpresa)
+std::vector<std::pair<QString, Value>> TItensCompra::ProdutoDaNota(const TItemCompra& AItem, const TCompra& ACompra, int AEmpresa,
+                                                                   int ARegime)
 {
     // The supplier's code; the item's PRODUTO holds it while the item is not linked.
     const QString codigo = !AItem.CodProdFor.isEmpty() ? AItem.CodProdFor : AItem.Produto;
     const Money custo = Custo(PrecosDe(AItem));
     const auto cst = [](int v) { return v >= 0 ? Value(v) : Value(); };
+    // The PIS and COFINS the shop's regime writes on its own sales (none for a regime not known).
+    Value cstPis, cstCofins;
+    for (const auto& [campo, valor] : TProdutoDados::ValoresFiscaisNovoProduto(ARegime)) {
+        if (campo == u"ID_CST_PIS") cstPis = valor;
+        if (campo == u"ID_CST_COFINS") cstCofins = valor;
+    }
     std::vector<std::pair<QString, Value>> r = {
         {QStringLiteral("EMPRESA"), AEmpresa},
         // The register's reference holds 20 characters: a longer supplier's code is cut, and the
@@ -426,13 +448,13 @@ std::vector<std::pair<QString, Value>> TItensCompra::ProdutoDaNota(const TItemCo
         // The NCM as text: chapters 01 to 09 keep their leading zero.
         {QStringLiteral("ID_NCM"), AItem.IDNCM.isEmpty() ? Value() : Value(AItem.IDNCM)},
         {QStringLiteral("ID_CEST"), AItem.IDCEST.isEmpty() ? Value() : Value(AItem.IDCEST)},
-        {QStringLiteral("ID_CST_ORIGEM"), AItem.IDCSTOrigem >= 0 ? AItem.IDCSTOrigem : 0},
+        {QStringLiteral("ID_CST_ORIGEM"), AItem.IDCSTOrigem >= 0 ? origemNaRevenda(AItem.IDCSTOrigem) : 0},
         {QStringLiteral("ID_CST_ICMS"), cst(AItem.IDCSTICMS)},
         {QStringLiteral("ID_CSOSN_ICMS"), AItem.IDCSOSNICMS > 0 ? Value(AItem.IDCSOSNICMS) : Value()},
         {QStringLiteral("FORNECEDOR"), ACompra.Fornecedor > 0 ? Value(ACompra.Fornecedor) : Value()},
         {QStringLiteral("ID_CST_IPI"), cst(AItem.IDCSTIPI)},
-        {QStringLiteral("ID_CST_PIS"), AItem.IDCSTPIS > 0 ? Value(AItem.IDCSTPIS) : Value()},
-        {QStringLiteral("ID_CST_COFINS"), cst(AItem.IDCSTCOFINS)},
+        {QStringLiteral("ID_CST_PIS"), cstPis},
+        {QStringLiteral("ID_CST_COFINS"), cstCofins},
         {QStringLiteral("PRC_COMPRAS"), custo},
         {QStringLiteral("CFOP_DENTRO_ESTADO"), AItem.CFOP},
         {QStringLiteral("MG_CUSTO"), Money()},

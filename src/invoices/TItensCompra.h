@@ -111,9 +111,16 @@ public:
     static int DesvincularTodos(zorv::db::Connection& AConexao, const TContextoCompra& AContexto, int ACompra);
 
     // The new product's row the register is opened with, from the item and its purchase:
-    // column name and value, for the register's query in import mode.
+    // column name and value, for the register's query in import mode. The product is the
+    // shop's, sold under its regime ARegime (REGIME_TRIB): the origin of a good the supplier
+    // imported itself becomes that of an imported good bought in the country (1 becomes 2, 6
+    // becomes 7), and the PIS and COFINS CSTs are the shop's own exit codes for its regime
+    // (TProdutoDados::ValoresFiscaisNovoProduto: 49 in the Simples Nacional, over its sub-limit
+    // and in its MEI; 01 in the normal regime, the rates typed in the register), never the
+    // supplier's; a regime not known leaves them to the register. The ICMS takes the CSOSN of
+    // the item's operation and the supplier's CST, which the documents read by the regime.
     static std::vector<std::pair<QString, zorv::db::Value>> ProdutoDaNota(const TItemCompra& AItem, const TCompra& ACompra,
-                                                                          int AEmpresa);
+                                                                          int AEmpresa, int ARegime);
 
     // ---- prices --------------------------------------------------------------------------
 

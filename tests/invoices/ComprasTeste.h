@@ -14,6 +14,7 @@
 #include "invoices/TImportacaoNFeEntrada.h"
 #include "invoices/TItensCompra.h"
 #include "platform/fiscal/AccessKey.h"
+#include "platform/fiscal/DocumentGroups.h"
 #include "platform/fiscal/DocumentSigner.h"
 #include "platform/fiscal/NFeXml.h"
 #include "platform/fiscal/Signer.h"
@@ -157,6 +158,90 @@ protected:
         cobr.dup = {{QStringLiteral("001"), QStringLiteral("2027-01-05"), d("20.93"), {}},
                     {QStringLiteral("002"), QStringLiteral("2027-02-05"), d("20.93"), {}}};
         inf.pag.detPag[0].vPag = d("41.86");
+        return n;
+    }
+
+    // The note's totals made from its items by the rule the import checks them with, and its
+    // bill and payment for what the shop pays (vNFTot when the note carries it, else vNF) in
+    // AParcelas instalments a month apart, the last taking what rounding leaves.
+    static void fecharTotais(fiscal::NFe& ANota, int AParcelas = 1)
+    {
+        fiscal::InfNFe& inf = ANota.infNFe;
+        fiscal::computeTotals(inf, fiscal::kSelectiveTaxInNF);
+        const Money total = inf.total.vNFTot.isNull() ? inf.total.ICMSTot.vNF.toMoney() : inf.total.vNFTot.toMoney();
+        fiscal::Cobr& cobr = inf.cobr ? *inf.cobr : inf.cobr.emplace();
+        fiscal::Fat& fat = cobr.fat ? *cobr.fat : cobr.fat.emplace();
+        fat.nFat = inf.ide.nNF;
+        fat.vOrig = fat.vLiq = fiscal::Decimal(total, 2);
+        cobr.dup.clear();
+        const Money parcela = (total / AParcelas).rounded(2);
+        for (int k = 1; k <= AParcelas; ++k)
+            cobr.dup.push_back({QStringLiteral("%1").arg(k, 3, 10, QLatin1Char('0')),
+                                QDate(2027, 1, 5).addMonths(k - 1).toString(Qt::ISODate),
+                                fiscal::Decimal(k < AParcelas ? parcela : total - parcela * (AParcelas - 1), 2),
+                                {}});
+        inf.pag.detPag.at(0).vPag = fiscal::Decimal(total, 2);
+    }
+
+    // An item of goods of a supplier's note: 1 unit at APreco (vProd APreco), CFOP 5102, ICMS
+    // 00 at 18 % of the origin AOrigem, PIS and COFINS of the CST ACst (taxed ones at 1,65 % and
+    // 7,60 %), NCM 09012100.
+    static fiscal::Det itemNota(int ANumero, const QString& ACodigo, const QString& ADescricao, int AOrigem, int ACst,
+                                const char* APreco = "10.00")
+    {
+        using namespace fiscal;
+        Det det;
+        det.nItem = QString::number(ANumero);
+        Prod& p = det.prod;
+        p.cProd = ACodigo;
+        p.cEAN = p.cEANTrib = QStringLiteral("SEM GTIN");
+        p.xProd = ADescricao;
+        p.NCM = QStringLiteral("09012100");
+        p.CFOP = QStringLiteral("5102");
+        p.uCom = p.uTrib = QStringLiteral("UN");
+        p.qCom = p.qTrib = d("1.0000");
+        p.vUnCom = p.vUnTrib = d(APreco);
+        p.vProd = Decimal(d(APreco).toMoney(), 2);
+        p.indTot = QStringLiteral("1");
+        const Money valor = p.vProd.toMoney();
+        IcmsValues icms;
+        icms.code = 0;
+        icms.origin = AOrigem;
+        icms.vBC = valor;
+        icms.pICMS = Money(18);
+        icms.vICMS = valor.percent(Money(18), 2);
+        det.imposto.ICMS = icmsGroup(icms);
+        const bool tributado = ACst == 1 || ACst == 2;
+        const Money pPis = tributado ? m("1.65") : Money(), pCofins = tributado ? m("7.6") : Money();
+        det.imposto.PIS = pisGroup({ACst, valor, pPis, valor.percent(pPis, 2), Money(1)});
+        det.imposto.COFINS = cofinsGroup({ACst, valor, pCofins, valor.percent(pCofins, 2), Money(1)});
+        return det;
+    }
+
+    // A supplier's note of four goods for resale, each with the origin and the PIS and COFINS
+    // CST the supplier states of its own sale: 0 (national) with 01, 1 (imported by the
+    // supplier itself) with 03, 6 (imported by the supplier, without a national equivalent)
+    // with 04, 2 (bought in the country) with 06; the third an ST good (CFOP 5405, ICMS 60).
+    // The supplier's codes are APrefixo + "-" + the origin.
+    static fiscal::NFe notaOrigens(const QString& ANumero = QStringLiteral("3001"),
+                                   const QString& APrefixo = QStringLiteral("ORI"))
+    {
+        fiscal::NFe n = notaFornecedor(ANumero);
+        auto& det = n.infNFe.det;
+        det.clear();
+        const auto codigo = [&](int origem) { return APrefixo + QStringLiteral("-%1").arg(origem); };
+        det.push_back(itemNota(1, codigo(0), QStringLiteral("PARAFUSO SEXTAVADO"), 0, 1));
+        det.push_back(itemNota(2, codigo(1), QStringLiteral("FURADEIRA DE IMPACTO"), 1, 3, "250.00"));
+        det.push_back(itemNota(3, codigo(6), QStringLiteral("LAMPADA LED 9W"), 6, 4, "12.50"));
+        det.push_back(itemNota(4, codigo(2), QStringLiteral("TRENA 5M"), 2, 6, "30.00"));
+        fiscal::Det& st = det[2];
+        st.prod.CFOP = QStringLiteral("5405");
+        fiscal::IcmsValues retido;
+        retido.code = 60;
+        retido.origin = 6;
+        retido.retained = fiscal::IcmsValues::Retained{m("12.5"), m("18"), m("1.5"), m("0.75")};
+        st.imposto.ICMS = fiscal::icmsGroup(retido);
+        fecharTotais(n, 2);
         return n;
     }
 

@@ -66,41 +66,6 @@ Money dinheiro(const QString& texto)
     return texto.isEmpty() ? Money() : Money::parse(texto, true);
 }
 
-// a x b from the file's decimal texts, exact (a unit price has up to ten decimals), rounded
-// once, half to even, to four decimals: what the purchase must hold for the item's total.
-Money totalExato(const QString& a, const QString& b)
-{
-    const auto decompor = [](const QString& t, __int128& unidades, int& casas) {
-        unidades = 0;
-        casas = 0;
-        bool ponto = false;
-        for (QChar c : t) {
-            if (c == u'.') {
-                ponto = true;
-            } else if (c.isDigit()) {
-                unidades = unidades * 10 + (c.unicode() - u'0');
-                if (ponto) ++casas;
-            }
-        }
-    };
-    __int128 ua = 0, ub = 0;
-    int ea = 0, eb = 0;
-    decompor(a, ua, ea);
-    decompor(b, ub, eb);
-    __int128 u = ua * ub;
-    int casas = ea + eb;
-    for (; casas < 4; ++casas) u *= 10;
-    if (casas > 4) {
-        __int128 divisor = 1;
-        for (int k = 4; k < casas; ++k) divisor *= 10;
-        __int128 q = u / divisor;
-        const __int128 resto = u % divisor;
-        if (resto * 2 > divisor || (resto * 2 == divisor && q % 2 == 1)) ++q;
-        u = q;
-    }
-    return Money::fromScaled(std::int64_t(u));
-}
-
 // The figures of one imported purchase that differ from its file.
 QStringList diferencas(db::Connection& conn, int compra, const ValoresXml& x)
 {
@@ -123,8 +88,10 @@ QStringList diferencas(db::Connection& conn, int compra, const ValoresXml& x)
     comparar(QStringLiteral("CHAVE_NFE"), QStringLiteral("NFe") + c.value(QStringLiteral("CHAVE_NFE")).toString(),
              x.valor(inf + QStringLiteral("/@Id")));
     const QString tot = inf + QStringLiteral("/total\\[1\\]/ICMSTot\\[1\\]/");
+    // What the note charges: vNFTot when it carries it (the IBS and CBS on top), else vNF.
+    const QString vNFTot = x.valor(inf + QStringLiteral("/total\\[1\\]/vNFTot\\[1\\]"));
     compararValor(QStringLiteral("TOTAL_NF"), c.value(QStringLiteral("TOTAL_NF")).toMoney(),
-                  dinheiro(x.valor(tot + QStringLiteral("vNF\\[1\\]"))));
+                  dinheiro(!vNFTot.isEmpty() ? vNFTot : x.valor(tot + QStringLiteral("vNF\\[1\\]"))));
     compararValor(QStringLiteral("FRETE_VALOR"), c.value(QStringLiteral("FRETE_VALOR")).toMoney(),
                   dinheiro(x.valor(tot + QStringLiteral("vFrete\\[1\\]"))));
     comparar(QStringLiteral("MODELO"), c.value(QStringLiteral("MODELO")).toString(),
@@ -139,7 +106,7 @@ QStringList diferencas(db::Connection& conn, int compra, const ValoresXml& x)
     const int itens = x.contar(inf + QStringLiteral("/det\\[\\d+\\]"));
     db::Query i(conn, QStringLiteral("SELECT * FROM COMPRAS_ITENS WHERE CODIGO = :C ORDER BY ID"));
     i.bind(QStringLiteral("C"), compra).open();
-    Money quantidade, desconto, produtos;
+    Money quantidade;
     // Each item's freight as the file gives it, when it gives it per item.
     const bool fretePorItem = x.contar(inf + QStringLiteral("/det\\[\\d+\\]/prod\\[1\\]/vFrete")) > 0;
     int n = 0;
@@ -165,15 +132,12 @@ QStringList diferencas(db::Connection& conn, int compra, const ValoresXml& x)
         const Money vUnCom = dinheiro(x.valor(prod + QStringLiteral("vUnCom\\[1\\]")));
         const Money vDesc = dinheiro(x.valor(prod + QStringLiteral("vDesc\\[1\\]")));
         quantidade += qCom;
-        desconto += vDesc;
         compararValor(item + QStringLiteral("QUANTIDADE"), v("QUANTIDADE").toMoney(), qCom);
         compararValor(item + QStringLiteral("VL_UNITARIO"), v("VL_UNITARIO").toMoney(), vUnCom);
         compararValor(item + QStringLiteral("DESCONTO_VLR"), v("DESCONTO_VLR").toMoney(), vDesc);
-        // The item's total against the emitter's own vProd, to the centavo it was rounded to.
-        const Money vProd = dinheiro(x.valor(prod + QStringLiteral("vProd\\[1\\]")));
-        if ((v("VL_TOTAL").toMoney() - vProd).abs() > Money::fromCents(1))
-            d << QStringLiteral("%1VL_TOTAL (XML vProd %2, importado %3)")
-                     .arg(item, vProd.toPlainString(2), v("VL_TOTAL").toMoney().toPlainString(4));
+        // The item's total is the emitter's own vProd.
+        compararValor(item + QStringLiteral("VL_TOTAL"), v("VL_TOTAL").toMoney(),
+                      dinheiro(x.valor(prod + QStringLiteral("vProd\\[1\\]"))));
         const struct {
             const char* coluna;
             const char* campo;
@@ -233,16 +197,14 @@ QStringList diferencas(db::Connection& conn, int compra, const ValoresXml& x)
         if (fretePorItem)
             compararValor(item + QStringLiteral("PFRETE_VALOR"), v("PFRETE_VALOR").toMoney(),
                           dinheiro(x.valor(prod + QStringLiteral("vFrete\\[1\\]"))));
-        // vUnCom x qCom, exactly, as the products of the header add them.
-        const Money exato =
-            totalExato(x.valor(prod + QStringLiteral("vUnCom\\[1\\]")), x.valor(prod + QStringLiteral("qCom\\[1\\]")));
-        compararValor(item + QStringLiteral("VL_TOTAL exato"), v("VL_TOTAL").toMoney(), exato);
-        produtos += exato;
     }
     if (n != itens) d << QStringLiteral("itens (XML %1, importados %2)").arg(itens).arg(n);
     compararValor(QStringLiteral("QTDE_PRODUTOS"), c.value(QStringLiteral("QTDE_PRODUTOS")).toMoney(), quantidade);
-    compararValor(QStringLiteral("VLR_DESCONTO"), c.value(QStringLiteral("VLR_DESCONTO")).toMoney(), desconto);
-    compararValor(QStringLiteral("VALOR_PRODUTOS"), c.value(QStringLiteral("VALOR_PRODUTOS")).toMoney(), produtos);
+    // The header's products and discounts are the note's own totals.
+    compararValor(QStringLiteral("VLR_DESCONTO"), c.value(QStringLiteral("VLR_DESCONTO")).toMoney(),
+                  dinheiro(x.valor(tot + QStringLiteral("vDesc\\[1\\]"))));
+    compararValor(QStringLiteral("VALOR_PRODUTOS"), c.value(QStringLiteral("VALOR_PRODUTOS")).toMoney(),
+                  dinheiro(x.valor(tot + QStringLiteral("vProd\\[1\\]"))));
 
     const int parcelas = x.contar(inf + QStringLiteral("/cobr\\[1\\]/dup\\[\\d+\\]"));
     db::Query p(conn, QStringLiteral("SELECT * FROM FIN_CTAPAGAR WHERE IDCOMPRA = :C AND ORIGEM = 'COMPRA' ORDER BY CODIGO"));

@@ -10,6 +10,7 @@
 #include "invoices/ui/TFrmNfeEntrada.h"
 #include "invoices/ui/TFrmPesquisaProduto.h"
 #include "platform/db/Dataset.h"
+#include "platform/db/Query.h"
 #include "platform/fiscal/ws/SefazClient.h"
 #include "platform/ui/DataGrid.h"
 #include "registers/ui/TFrmCadProdutos.h"
@@ -256,10 +257,9 @@ TEST_F(JanelaEntradaTest, TheItemsAreLinkedBySearchByTheSuppliersCodeAndByRegist
             EXPECT_EQ(registro->QryCadastro->value(QStringLiteral("REFERENCIA")).toString(), QStringLiteral("FOR-002"));
             EXPECT_EQ(registro->QryCadastro->value(QStringLiteral("ID_NCM")).toString(), QStringLiteral("01012100"));
             EXPECT_EQ(registro->QryCadastro->value(QStringLiteral("CFOP_DENTRO_ESTADO")).toInt(), 5102);
-            // The company's regime taxes PIS and COFINS by rate, which the supplier's note
-            // does not give: the user types them before confirming.
-            registro->QryCadastro->setValue(QStringLiteral("ALIQ_PIS"), Money::parse(QStringLiteral("1.65"), true));
-            registro->QryCadastro->setValue(QStringLiteral("ALIQ_COFINS"), Money::parse(QStringLiteral("7.6"), true));
+            // A Simples Nacional shop: its own PIS and COFINS (49), nothing to type.
+            EXPECT_EQ(registro->QryCadastro->value(QStringLiteral("ID_CST_PIS")).toInt(), 49);
+            EXPECT_EQ(registro->QryCadastro->value(QStringLiteral("ID_CST_COFINS")).toInt(), 49);
         },
         answer::click(QStringLiteral("Confirmar"))));
     janela->btnCadastrarClick();
@@ -277,6 +277,79 @@ TEST_F(JanelaEntradaTest, TheItemsAreLinkedBySearchByTheSuppliersCodeAndByRegist
     janela->btnDesvTodosClick();
     mostradas();
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS_ITENS WHERE ASSOCIAR_AUTO = 'SIM'")), 0);
+}
+
+// "Cadastrar" registers the product the shop sells from a supplier's item, with the shop's
+// own codes: the origin of a good its supplier imported becomes that of an imported good bought
+// in the country (1 -> 2, 6 -> 7), the PIS and COFINS the shop's for its regime. A Simples
+// Nacional shop saves each product at once (49: nothing to type, no rate it must not charge); a
+// shop of the normal regime gets 01, and the register asks its rates before it saves.
+TEST_F(JanelaEntradaTest, CadastrarGivesTheProductTheShopsOwnCodes)
+{
+    fornecedor();
+    conn.execute(QStringLiteral("INSERT INTO CAD_NCM (CODIGO, DESCRICAO) SELECT '09012100', 'CAFE NAO DESCAFEINADO' FROM "
+                                "RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM CAD_NCM WHERE CODIGO = '09012100')"));
+    abrir();
+    const struct {
+        int regime;
+        const char* prefixo;
+        int pisCofins;
+    } casos[] = {{1, "SN", 49}, {3, "RN", 1}};
+    int numero = 3100;
+    for (const auto& c : casos) {
+        SCOPED_TRACE("REGIME_TRIB " + std::to_string(c.regime));
+        conn.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET REGIME_TRIB = :R WHERE EMPRESA = 1"),
+                     {{QStringLiteral("R"), c.regime}});
+        ASSERT_TRUE(SessaoEmpresa->DefinirEmpresaAtiva(1));
+        fiscal::NFe n = notaOrigens(QString::number(++numero), QString::fromLatin1(c.prefixo));
+        importarPelaJanela(gravar(autorizada(n), QStringLiteral("origens-%1.xml").arg(numero)));
+        EXPECT_TRUE(mostradas().isEmpty());
+        ASSERT_EQ(janela->ModeloItens->rowCount(), 4);
+        // Origins 0, 1 and 6; the supplier's PIS and COFINS 01, 03 and 04.
+        const int origens[] = {0, 2, 7};
+        for (int linha = 0; linha < 3; ++linha) {
+            SCOPED_TRACE("item " + std::to_string(linha + 1));
+            irPara(linha);
+            script.then(answer::inspect(
+                [&](QDialog& d) {
+                    auto* registro = d.findChild<TFrmCadProdutos*>();
+                    ASSERT_NE(registro, nullptr);
+                    db::Dataset& q = *registro->QryCadastro;
+                    EXPECT_EQ(q.value(QStringLiteral("ID_CST_ORIGEM")).toInt(), origens[linha]);
+                    EXPECT_EQ(q.value(QStringLiteral("ID_CST_PIS")).toInt(), c.pisCofins);
+                    EXPECT_EQ(q.value(QStringLiteral("ID_CST_COFINS")).toInt(), c.pisCofins);
+                    if (c.regime == 3) {
+                        // The shop's own rates, which no supplier's note gives.
+                        q.setValue(QStringLiteral("ALIQ_ICMS"), Money(18));
+                        EXPECT_FALSE(registro->btnConfirmarImportacaoClick());
+                        q.setValue(QStringLiteral("ALIQ_PIS"), m("1.65"));
+                        q.setValue(QStringLiteral("ALIQ_COFINS"), m("7.6"));
+                    }
+                },
+                answer::click(QStringLiteral("Confirmar"))));
+            janela->btnCadastrarClick();
+            const QStringList vistas = mostradas();
+            const QString codigo = QStringLiteral("%1-%2").arg(QLatin1String(c.prefixo)).arg(linha == 2 ? 6 : linha);
+            db::Query p(conn, QStringLiteral("SELECT CODIGO, ID_CST_ORIGEM, ID_CST_PIS, ID_CST_COFINS FROM CAD_PRODUTOS "
+                                             "WHERE REFERENCIA = :R"));
+            p.bind(QStringLiteral("R"), codigo).open();
+            ASSERT_TRUE(p.next()) << vistas.join(u'|').toStdString();
+            EXPECT_EQ(p.value(1).toInt(), origens[linha]);
+            EXPECT_EQ(p.value(2).toInt(), c.pisCofins);
+            EXPECT_EQ(p.value(3).toInt(), c.pisCofins);
+            EXPECT_EQ(contar(QStringLiteral("SELECT IDPRODUTO FROM COMPRAS_ITENS WHERE CODPRODFOR = :C"),
+                             {{QStringLiteral("C"), codigo}}),
+                      p.value(0).toInt());
+            if (c.regime == 1) {
+                // Only the register was shown: saved at once.
+                EXPECT_EQ(vistas.size(), 1) << vistas.join(u'|').toStdString();
+            } else {
+                EXPECT_TRUE(vistas.join(u'|').contains(
+                    QStringLiteral("O CST PIS 01 tributa pela alíquota: informe a alíquota do PIS (aba Alíquotas)!")))
+                    << vistas.join(u'|').toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(JanelaEntradaTest, PricesTypedInTheGridFollowTheOneRule)

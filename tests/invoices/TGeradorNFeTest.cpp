@@ -45,7 +45,7 @@ protected:
     }
     // A purchase of `caixas` boxes of `unidades` units of the product, with the ST retained
     // before (base, value, the substitute's own ICMS) for the whole line.
-    void compra(int idProduto, int caixas, int unidades, const char* base, const char* st, const char* proprio)
+    int compra(int idProduto, int caixas, int unidades, const char* base, const char* st, const char* proprio)
     {
         const int c = inserir(QStringLiteral("COMPRAS"),
                               {{QStringLiteral("EMPRESA"), 1}, {QStringLiteral("DATAENTRADA"), QDate::currentDate()}});
@@ -59,6 +59,7 @@ protected:
                       {QStringLiteral("B"), m(base)},
                       {QStringLiteral("S"), m(st)},
                       {QStringLiteral("I"), m(proprio)}});
+        return c;
     }
     // The VENDAS totals of the invoice are the figures of its document.
     void totaisIguais(int venda, const NFe& n)
@@ -382,6 +383,47 @@ TEST_F(GeradorNFeTest, EveryInvoiceOfTheTablePassesEveryCheck)
         EXPECT_EQ(n.infNFe.cobr->fat->vLiq.toMoney(), n.infNFe.total.ICMSTot.vNF.toMoney());
         totaisIguais(v, n);
         c.conferir(n, doc.xml);
+    }
+}
+
+// A purchase whose note its issuer cancelled (COMPRAS.NFE_CANCELADA) is no purchase: an invoice
+// selling a CST 60 item states the retained ST of the purchase before it, or none when the
+// product has no other.
+TEST_F(GeradorNFeTest, ACancelledPurchaseGivesNoRetainedSt)
+{
+    empresa(QStringLiteral("REGIME_TRIB = 3, GERA_REFORMA_TRIBUTARIA = 'NAO'"));
+    const struct {
+        const char* nome;
+        bool anterior; // an earlier purchase that stands
+        const char* trecho;
+    } casos[] = {
+        // 2 boxes of 12 with 24,00 / 4,32 / 2,40: per unit 1,00 / 0,18 / 0,10, 3 sold
+        {"the latest purchase cancelled, an earlier one standing", true,
+         "<ICMS60><orig>0</orig><CST>60</CST><vBCSTRet>3.00</vBCSTRet><pST>18.00</pST>"
+         "<vICMSSubstituto>0.30</vICMSSubstituto><vICMSSTRet>0.54</vICMSSTRet></ICMS60>"},
+        {"the only purchase cancelled", false, "<ICMS60><orig>0</orig><CST>60</CST></ICMS60>"},
+    };
+    int numero = 700;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString ref = QStringLiteral("ST%1").arg(numero + 1);
+        const int id = produto(ref, {{QStringLiteral("ID_CST_ICMS"), 60}});
+        if (c.anterior) compra(id, 2, 12, "24.00", "4.32", "2.40");
+        // The latest, of a note the supplier cancelled afterwards: 1 unit with 500,00 / 90,00 /
+        // 50,00 would state 1500.00 of base and 270.00 of ST for the 3 sold.
+        const int cancelada = compra(id, 1, 1, "500.00", "90.00", "50.00");
+        conn.execute(QStringLiteral("UPDATE COMPRAS SET NFE_CANCELADA = 'SIM' WHERE CODIGO = :C"),
+                     {{QStringLiteral("C"), cancelada}});
+        const int v = nota(cliente(), 1, ++numero);
+        itens(v, {{ref, Money(3)}});
+        ASSERT_EQ(TGeradorNFe(conn, 1).Verificar(v, QStringLiteral("SAIDA")), QString());
+        const std::optional<SignedDocument> emitido = this->emitido(v);
+        ASSERT_TRUE(emitido.has_value());
+        conferir(*emitido);
+        const QByteArray& xml = emitido->xml;
+        EXPECT_TRUE(xml.contains(c.trecho)) << xml.constData();
+        EXPECT_FALSE(xml.contains("<vBCSTRet>1500.00</vBCSTRet>")) << xml.constData();
+        EXPECT_FALSE(xml.contains("<vICMSSTRet>270.00</vICMSSTRet>")) << xml.constData();
     }
 }
 

@@ -1451,7 +1451,7 @@ TEST_F(ComprasTest, TheTotalIsTheNotesValueWhichTheDashboardAddsUpWithTheSales)
 {
     // TOTAL_NF is vNF, not the products alone: what the shop owes for the note (its payables add
     // up to it) and what the dashboard's purchases show beside the sales' totals. The products
-    // (vUnCom x qCom) are VALOR_PRODUTOS.
+    // (the note's vProd) are VALOR_PRODUTOS.
     const int forn = fornecedor();
     const int cafe = produto(QStringLiteral("CAFE"), forn, QStringLiteral("FOR-001"));
     const int acucar = produto(QStringLiteral("ACUCAR"), forn, QStringLiteral("FOR-002"));
@@ -1679,4 +1679,118 @@ TEST_F(ComprasTest, AComplementaryNoteMayHaveItemsOfQuantityZeroAndMovesNoStock)
         EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE WHERE PRODUTO_CODIGO = :P"),
                          {{QStringLiteral("P"), produto}}),
                   0);
+}
+
+// From 2027 the IBS and the CBS are charged on top of the price: the note states them in
+// IBSCBSTot and its value with them in vNFTot (vNF + IBS + CBS), which its bill may follow.
+// Such a note is imported with its instalments, and the purchase's total is what the shop pays;
+// instalments above vNFTot, or a vNFTot that is not vNF plus the note's IBS and CBS, are
+// refused.
+TEST_F(ComprasTest, ANoteOf2027IsPaidWithItsIbsAndCbs)
+{
+    // CBS 8,80 %, IBS 0,05 % of the state and 0,05 % of the municipality on each item's value
+    // less its discount: 29,00 gives 0,01 + 0,01 + 2,55 and 5,00 gives 0,44 of CBS; vNF 41,86,
+    // vNFTot 44,87.
+    const auto nota2027 = [](const QString& numero, int parcelas = 2) {
+        fiscal::NFe n = notaFornecedor(numero);
+        for (fiscal::Det& det : n.infNFe.det) {
+            const Money base = det.prod.vProd.toMoney() - (det.prod.vDesc.isNull() ? Money() : det.prod.vDesc.toMoney());
+            det.imposto.IBSCBS = fiscal::ibsCbsGroup(
+                {QStringLiteral("000"), QStringLiteral("000001"), base, m("0.05"), m("0.05"), m("8.8"), Money(), Money()});
+        }
+        fecharTotais(n, parcelas);
+        return n;
+    };
+    {
+        const fiscal::NFe n = nota2027(QStringLiteral("2027"));
+        ASSERT_EQ(n.infNFe.total.ICMSTot.vNF.toMoney(), m("41.86"));
+        ASSERT_EQ(n.infNFe.total.vNFTot.toMoney(), m("44.87"));
+    }
+    fiscal::NFe n = nota2027(QStringLiteral("2027"));
+    TResultadoImportacao r;
+    const QString texto = recusa([&] { r = importar(gravar(autorizada(n), QStringLiteral("nota-2027.xml")), false); });
+    ASSERT_TRUE(texto.isEmpty()) << texto.toStdString();
+    EXPECT_EQ(r.Parcelas, 2);
+    const auto parcelas = TItensCompra::LerContasPagar(conn, r.Compra, QStringLiteral("COMPRA"));
+    ASSERT_EQ(parcelas.size(), 2u);
+    EXPECT_EQ(parcelas[0].Valor, m("22.44"));
+    EXPECT_EQ(parcelas[1].Valor, m("22.43"));
+    const TCompra compra = TItensCompra::LerCompra(conn, 1, r.Compra);
+    EXPECT_EQ(compra.TotalNF, m("44.87"));
+    EXPECT_EQ(compra.ValorProdutos, m("35"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT SUM(VALOR) FROM FIN_CTAPAGAR WHERE IDCOMPRA = :C"), {{QStringLiteral("C"), r.Compra}}),
+              compra.TotalNF);
+
+    // The freight the shop hired apart from a bill of vNFTot less the freight.
+    fiscal::NFe fob = nota2027(QStringLiteral("2028"), 1);
+    fob.infNFe.transp.modFrete = QStringLiteral("1");
+    fob.infNFe.cobr->dup[0].vDup = d("37.87");
+    EXPECT_EQ(TImportacaoNFeEntrada::FreteATransportadora(fob.infNFe), m("7"));
+
+    struct Caso {
+        const char* nome;
+        std::function<void(fiscal::NFe&)> mudar;
+        const char* trecho;
+    };
+    const std::vector<Caso> casos = {
+        {"instalments a centavo above vNFTot", [](fiscal::NFe& x) { x.infNFe.cobr->dup[1].vDup = d("22.44"); },
+         "Faturas da NF-e (cobr/dup)\r\nAs parcelas somam 44,88, mais que o valor total da NF-e com IBS e CBS (vNFTot) 44,87"},
+        {"a vNFTot of 1.000.044,87",
+         [](fiscal::NFe& x) {
+             x.infNFe.total.vNFTot = d("1000044.87");
+             x.infNFe.cobr->dup[1].vDup = d("1000022.43");
+         },
+         "Totais da NF-e\r\nValor total da NF-e com IBS e CBS (vNFTot) 1.000.044,87 difere de vNF + IBS + CBS (44,87)"},
+        {"a vNFTot below vNF", [](fiscal::NFe& x) { x.infNFe.total.vNFTot = d("10.00"); },
+         "Totais da NF-e\r\nValor total da NF-e com IBS e CBS (vNFTot) 10,00 difere de vNF + IBS + CBS (44,87)"},
+    };
+    int numero = 2100;
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        fiscal::NFe x = nota2027(QString::number(++numero));
+        caso.mudar(x);
+        Motivo motivo{};
+        const QString recusada =
+            recusa([&] { importar(gravar(autorizada(x), QStringLiteral("nota-%1.xml").arg(numero))); }, &motivo);
+        EXPECT_EQ(motivo, Motivo::ValorInvalido) << recusada.toStdString();
+        EXPECT_TRUE(recusada.startsWith(QString::fromUtf8(caso.trecho))) << recusada.toStdString();
+    }
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS")), 1);
+}
+
+// The purchase keeps the note's own figures: each item's vProd, the products' total (vProd), the
+// discounts and the note's value. 990 items (the most a note holds), each written by the
+// supplier one centavo above qCom x vUnCom (1 x 5,00; vProd 5,01, within the centavo the layout
+// allows an item): the items, the products and what the shop owes are the note's 4.959,90, not
+// 990 x 5,00.
+TEST_F(ComprasTest, ThePurchaseKeepsTheNotesOwnFigures)
+{
+    fiscal::NFe n = notaFornecedor(QStringLiteral("990"));
+    auto& det = n.infNFe.det;
+    det.clear();
+    for (int k = 1; k <= 990; ++k) {
+        fiscal::Det item = itemNota(k, QStringLiteral("PAR-%1").arg(k), QStringLiteral("PARAFUSO %1").arg(k), 0, 1, "5.00");
+        item.prod.vProd = d("5.01");
+        det.push_back(std::move(item));
+    }
+    det[0].prod.vDesc = d("0.50");
+    fecharTotais(n, 3);
+    ASSERT_EQ(n.infNFe.total.ICMSTot.vProd.toMoney(), m("4959.9"));
+    ASSERT_EQ(n.infNFe.total.ICMSTot.vNF.toMoney(), m("4959.4"));
+    const TResultadoImportacao r = importar(gravar(autorizada(n), QStringLiteral("nota-990.xml")), false);
+    ASSERT_EQ(r.Itens, 990);
+    const TCompra compra = TItensCompra::LerCompra(conn, 1, r.Compra);
+    EXPECT_EQ(compra.ValorProdutos, m("4959.9"));
+    EXPECT_EQ(compra.VlrDesconto, m("0.5"));
+    EXPECT_EQ(compra.TotalNF, m("4959.4"));
+    EXPECT_EQ(compra.QtdeProdutos, m("990"));
+    const db::Params p{{QStringLiteral("C"), r.Compra}};
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM COMPRAS_ITENS WHERE CODIGO = :C AND VL_TOTAL = 5.01 AND "
+                                    "VL_UNITARIO = 5"),
+                     p),
+              990);
+    EXPECT_EQ(valor(QStringLiteral("SELECT SUM(VL_TOTAL) FROM COMPRAS_ITENS WHERE CODIGO = :C"), p), compra.ValorProdutos);
+    EXPECT_EQ(valor(QStringLiteral("SELECT SUM(VALOR) FROM FIN_CTAPAGAR WHERE IDCOMPRA = :C"), p), compra.TotalNF);
+    // The grid shows the item's own value.
+    EXPECT_EQ(TItensCompra::LerItens(conn, r.Compra).front().VlTotal, m("5.01"));
 }

@@ -148,7 +148,7 @@ TEST_F(ItensCompraTest, CadastrarFindsTheSuppliersProductOrFillsTheRegisterFromT
     const TCompra c = TItensCompra::LerCompra(conn, 1, compra);
     const auto valores = [&](int item) {
         QMap<QString, db::Value> r;
-        for (const auto& [campo, valor] : TItensCompra::ProdutoDaNota(TItensCompra::LerItem(conn, item), c, 1))
+        for (const auto& [campo, valor] : TItensCompra::ProdutoDaNota(TItensCompra::LerItem(conn, item), c, 1, 1))
             r.insert(campo, valor);
         return r;
     };
@@ -282,4 +282,57 @@ TEST_F(ItensCompraTest, PostingWritesTheEditedPricesBackToTheLinkedProducts)
     EXPECT_EQ(coluna("PRC_VENDA", b10), m("20"));
     EXPECT_EQ(coluna("PRC_CUSTO", b10), m("5"));
     EXPECT_EQ(coluna("MG_LUCRO", b10), m("300"));
+}
+
+// The product "Cadastrar" registers from a supplier's item is the shop's: the origin of a good
+// its supplier imported is, in the shop's hands, that of an imported good bought in the country
+// (1 becomes 2, 6 becomes 7; the others stay), and the PIS and COFINS CSTs are the shop's own
+// exit codes for its regime whatever the supplier stated of its own sale: 49 in the Simples
+// Nacional, over its sub-limit and in its MEI (paid in the single payment, as the shop's NF-e
+// writes them), 01 in the normal regime (the register asks the rates); none for a regime the
+// company does not state (the register asks the codes). The ICMS goes by the regime as before:
+// the CSOSN of the item's operation, the supplier's CST.
+TEST_F(ComprasTest, TheProductOfASuppliersItemCarriesTheShopsOwnCodes)
+{
+    fornecedor();
+    fiscal::NFe nota = notaOrigens();
+    const TResultadoImportacao r = importar(gravar(autorizada(nota), QStringLiteral("origens.xml")));
+    const TCompra c = TItensCompra::LerCompra(conn, 1, r.Compra);
+    const std::vector<TItemCompra> itens = TItensCompra::LerItens(conn, r.Compra);
+    ASSERT_EQ(itens.size(), 4u);
+    // As the supplier stated them.
+    const int origemNota[] = {0, 1, 6, 2};
+    const int cstNota[] = {1, 3, 4, 6};
+    for (std::size_t k = 0; k < itens.size(); ++k) {
+        EXPECT_EQ(itens[k].IDCSTOrigem, origemNota[k]) << k;
+        EXPECT_EQ(itens[k].IDCSTPIS, cstNota[k]) << k;
+        EXPECT_EQ(itens[k].IDCSTCOFINS, cstNota[k]) << k;
+    }
+    const int origem[] = {0, 2, 7, 2};
+    const int csosn[] = {102, 102, 500, 102};
+    const int cstIcms[] = {0, 0, 60, 0};
+    const struct {
+        int regime;
+        std::optional<int> pisCofins;
+    } regimes[] = {{1, 49}, {2, 49}, {3, 1}, {4, 49}, {0, std::nullopt}};
+    for (const auto& g : regimes) {
+        for (std::size_t k = 0; k < itens.size(); ++k) {
+            SCOPED_TRACE(QStringLiteral("regime %1, item %2").arg(g.regime).arg(k + 1).toStdString());
+            QMap<QString, db::Value> v;
+            for (const auto& [campo, valor] : TItensCompra::ProdutoDaNota(itens[k], c, 1, g.regime)) v.insert(campo, valor);
+            EXPECT_EQ(v.value(QStringLiteral("ID_CST_ORIGEM")).toInt(), origem[k]);
+            EXPECT_EQ(v.value(QStringLiteral("ID_CSOSN_ICMS")).toInt(), csosn[k]);
+            EXPECT_EQ(v.value(QStringLiteral("ID_CST_ICMS")).toInt(), cstIcms[k]);
+            for (const char* campo : {"ID_CST_PIS", "ID_CST_COFINS"}) {
+                const db::Value cst = v.value(QString::fromLatin1(campo));
+                if (g.pisCofins)
+                    EXPECT_EQ(cst.toInt(), *g.pisCofins) << campo;
+                else
+                    EXPECT_TRUE(cst.isNull()) << campo;
+            }
+            // The supplier's rates are not the shop's: none is carried.
+            EXPECT_FALSE(v.contains(QStringLiteral("ALIQ_PIS")));
+            EXPECT_FALSE(v.contains(QStringLiteral("ALIQ_COFINS")));
+        }
+    }
 }

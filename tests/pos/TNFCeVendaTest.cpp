@@ -779,3 +779,58 @@ TEST_F(NFCeVendaTest, RetainedStAndAccountant)
                              "<vICMSSTRet>9.36</vICMSSTRet>"))
         << xml.constData();
 }
+
+// A purchase whose note its issuer cancelled (COMPRAS.NFE_CANCELADA) is no purchase: a later
+// sale of a CST 60 item states the retained ST of the purchase before it, or none when the
+// product has no other.
+TEST_F(NFCeVendaTest, ACancelledPurchaseGivesNoRetainedSt)
+{
+    empresa(QStringLiteral("REGIME_TRIB = 3"));
+    // A purchase of 10 units with the ST retained before (base, value, the substitute's own
+    // ICMS, for the whole line), cancelled by its issuer or not.
+    const auto comprar = [&](int produto, const char* data, const char* base, const char* st, const char* proprio,
+                             bool cancelada) {
+        const QDate dia = QDate::fromString(QString::fromLatin1(data), Qt::ISODate);
+        const int compra = conn.scalar(QStringLiteral("INSERT INTO COMPRAS (EMPRESA, DATAENTRADA, NFE_CANCELADA) "
+                                                      "VALUES (1, :D, :C) RETURNING CODIGO"),
+                                       {{QStringLiteral("D"), dia},
+                                        {QStringLiteral("C"), cancelada ? QStringLiteral("SIM") : QStringLiteral("NAO")}})
+                               .toInt();
+        conn.execute(QStringLiteral("INSERT INTO COMPRAS_ITENS (CODIGO, DATAENTRADA, IDPRODUTO, QUANTIDADE, VBCSTRET, "
+                                    "VICMSSTRET, VICMSSUBSTITUTO, PST) VALUES (:C, :D, :P, 10, :B, :S, :I, 18)"),
+                     {{QStringLiteral("C"), compra},
+                      {QStringLiteral("D"), dia},
+                      {QStringLiteral("P"), produto},
+                      {QStringLiteral("B"), m(base)},
+                      {QStringLiteral("S"), m(st)},
+                      {QStringLiteral("I"), m(proprio)}});
+    };
+    const struct {
+        const char* nome;
+        bool anterior; // an earlier purchase that stands
+        const char* trecho;
+    } casos[] = {
+        {"the latest purchase cancelled, an earlier one standing", true,
+         "<ICMS60><orig>0</orig><CST>60</CST><vBCSTRet>26.00</vBCSTRet><pST>18.00</pST>"
+         "<vICMSSubstituto>3.60</vICMSSubstituto><vICMSSTRet>4.68</vICMSSTRet></ICMS60>"},
+        {"the only purchase cancelled", false, "<ICMS60><orig>0</orig><CST>60</CST></ICMS60>"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int v = vendaCom({{Money(2), Money(10), {}, 60, 500}}, Money(20));
+        const int produto =
+            conn.scalar(QStringLiteral("SELECT ID_PRODUTO FROM VENDAS_ITENS WHERE CODIGO = :V"), {{QStringLiteral("V"), v}})
+                .toInt();
+        if (c.anterior) comprar(produto, "2026-06-10", "130.00", "23.40", "18.00", false);
+        // The latest, of a note the supplier cancelled afterwards: 2 of 10 units would state
+        // 200.00 of base and 90.00 of ST.
+        comprar(produto, "2026-11-10", "1000.00", "450.00", "100.00", true);
+        TNFCeVenda nfce(conn, v);
+        ASSERT_EQ(nfce.Verificar(), QString());
+        NFe doc = nfce.GerarNFCe(v, false, Agora);
+        const QByteArray xml = assinar(doc).xml;
+        EXPECT_TRUE(xml.contains(c.trecho)) << xml.constData();
+        EXPECT_FALSE(xml.contains("<vBCSTRet>200.00</vBCSTRet>")) << xml.constData();
+        EXPECT_FALSE(xml.contains("<vICMSSTRet>90.00</vICMSSTRet>")) << xml.constData();
+    }
+}

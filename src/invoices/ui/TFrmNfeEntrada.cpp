@@ -579,6 +579,7 @@ TContextoCompra TFrmNfeEntrada::Contexto() const
         c.CNPJ = e.CNPJ;
         c.InscricaoEstadual = e.INSC_ESTADUAL;
         c.PlanoContasFornecedor = e.PLA_CONTAS_FORNECEDOR;
+        c.Regime = e.REGIME_TRIB;
     }
     if (SessaoUsuario) {
         c.UsuarioID = SessaoUsuario->UsuarioID();
@@ -1168,7 +1169,8 @@ void TFrmNfeEntrada::CadastrarProdutoDaNota(Dataset& AProduto)
     const TItemCompra& item = ModeloItens->Itens()[std::size_t(linha)];
     // What the note leaves empty keeps the new product's default (the fiscal codes of the
     // company's regime).
-    for (const auto& [campo, valor] : TItensCompra::ProdutoDaNota(item, FCompra, Contexto().Empresa))
+    const TContextoCompra contexto = Contexto();
+    for (const auto& [campo, valor] : TItensCompra::ProdutoDaNota(item, FCompra, contexto.Empresa, contexto.Regime))
         if (AProduto.hasField(campo) && !valor.isNull()) AProduto.setValue(campo, valor);
 }
 
