@@ -10,6 +10,7 @@
 #include "domain/TConservacaoDinheiro.h"
 #include "domain/TControleCartao.h"
 #include "domain/TErrosDominio.h"
+#include "domain/TInvariantesFinanceiros.h"
 #include "domain/TItensVenda.h"
 #include "domain/TMovimentosFinanceiros.h"
 #include "domain/TSaldosFinanceiros.h"
@@ -250,6 +251,8 @@ TEST_F(CancelamentoVendaTest, EveryDocumentAndPaymentReversesTheSameThings)
         EXPECT_TRUE(saldos.Conferem()) << saldos.Relatorio().toStdString();
         const TConservacao conservacao = TConservacaoDinheiro::Verificar(conn);
         EXPECT_TRUE(conservacao.Conserva()) << conservacao.Relatorio().toStdString();
+        const TInvariantes invariantes = TInvariantesFinanceiros::Verificar(conn);
+        EXPECT_TRUE(invariantes.Valem()) << invariantes.Relatorio().toStdString();
     }
 }
 
@@ -307,6 +310,8 @@ protected:
         EXPECT_TRUE(saldos.Conferem()) << saldos.Relatorio().toStdString();
         const TConservacao c = TConservacaoDinheiro::Verificar(conn);
         EXPECT_TRUE(c.Conserva()) << c.Relatorio().toStdString();
+        const TInvariantes invariantes = TInvariantesFinanceiros::Verificar(conn);
+        EXPECT_TRUE(invariantes.Valem()) << invariantes.Relatorio().toStdString();
     }
     TConfigEventosNFe eventos()
     {

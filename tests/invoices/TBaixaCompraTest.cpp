@@ -10,6 +10,7 @@
 #include "domain/TConversaoCFOP.h"
 #include "domain/TErrosDominio.h"
 #include "domain/TEstoqueController.h"
+#include "domain/TInvariantesFinanceiros.h"
 #include "domain/TSaldosFinanceiros.h"
 #include "invoices/TBaixaCompra.h"
 #include "platform/core/ExactDecimal.h"
@@ -449,6 +450,8 @@ TEST_F(BaixaCompraTest, APurchaseIsNeverDeletedWhileItsPayableIsBeingPaid)
         EXPECT_TRUE(v.Conferem()) << v.Relatorio().toStdString();
         const TConservacao dinheiro = TConservacaoDinheiro::Verificar(conn);
         EXPECT_TRUE(dinheiro.Conserva()) << dinheiro.Relatorio().toStdString();
+        const TInvariantes invariantes = TInvariantesFinanceiros::Verificar(conn);
+        EXPECT_TRUE(invariantes.Valem()) << invariantes.Relatorio().toStdString();
     }
 }
 
