@@ -1,11 +1,14 @@
 // The whole-database check of the titles' and registers' invariants: each kind of violation made
 // on a small fixture (as a writer that passed by a rule would leave it) is found, naming its row
-// and its invariant, and the check is clean once the row is mended.
+// and its invariant, and the check is clean once the row is mended; a partial settlement followed
+// by the sale's cancellation, through the rules, leaves nothing for it to find.
 #include "BancoDominio.h"
 #include <gtest/gtest.h>
 
+#include "domain/TBaixaTitulos.h"
 #include "domain/TConservacaoDinheiro.h"
 #include "domain/TInvariantesFinanceiros.h"
+#include "domain/TMovimentosFinanceiros.h"
 
 #include <functional>
 
@@ -188,6 +191,44 @@ TEST_F(InvariantesTest, TheMoneyCheckReportsAClosedRegisterByTheSameRule)
     EXPECT_TRUE(TConservacaoDinheiro::Verificar(conn).Violacoes.contains(caixas.front().Texto));
     EXPECT_TRUE(TInvariantesFinanceiros::CaixasFechados(conn, 1, {caixa + 1}).isEmpty());
     EXPECT_EQ(TInvariantesFinanceiros::CaixasFechados(conn, 0, {caixa}).size(), 1);
+}
+
+// Through the rules: a store-credit instalment of 15,00 received 10,00 at the register with the
+// rest as a balance instalment, then the sale cancelled (its instalments still owed cancelled):
+// the balance is the sale's and cancelled with it, so the check finds nothing; the money too.
+// Before, the balance was written without its sale and the check found it owed.
+TEST_F(InvariantesTest, APartialReceiptThenTheSalesCancellationLeavesNothingOwed)
+{
+    const int caixa =
+        conn.scalar(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, "
+                                   "DATA_ABRE_CAIXA) VALUES (1, 1, 'CAIXA01', 'ABERTO', CURRENT_DATE) RETURNING ID"))
+            .toInt();
+    const int v = venda(7);
+    const int parcela = receber(v, 7);
+    receber(v, 7);
+    TDadosBaixa d;
+    d.Lado = TLadoTitulo::Receber;
+    d.Codigo = parcela;
+    d.DataPagamento = QDate::currentDate();
+    d.Valores.ValorPago = Money(10);
+    d.Caixa = caixa;
+    d.GerarParcela = true;
+    const TResultadoBaixa r = TBaixaTitulos::Baixar(conn, {1, 1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("CAIXA01")}, d);
+    ASSERT_GT(r.Parcela, 0);
+    EXPECT_EQ(
+        conn.scalar(QStringLiteral("SELECT IDVENDA FROM FIN_CTARECEBER WHERE CODIGO = :P"), {{QStringLiteral("P"), r.Parcela}})
+            .toInt(),
+        v);
+    EXPECT_TRUE(TInvariantesFinanceiros::Verificar(conn).Valem());
+
+    conn.execute(QStringLiteral("UPDATE VENDAS SET STATUS = 'CANCELADO', OPERACAO = 'CANCELADO' WHERE CODIGO = :V"),
+                 {{QStringLiteral("V"), v}});
+    TMovimentosFinanceiros::CancelarParcelasAbertas(conn, 1, v);
+    const TInvariantes depois = TInvariantesFinanceiros::Verificar(conn);
+    EXPECT_TRUE(depois.Valem()) << depois.Relatorio().toStdString();
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE QUITADO = 'NAO'")), 0);
+    const TConservacao dinheiro = TConservacaoDinheiro::Verificar(conn);
+    EXPECT_TRUE(dinheiro.Conserva()) << dinheiro.Relatorio().toStdString();
 }
 
 } // namespace
