@@ -22,6 +22,8 @@
 //   centavo, no title is settled twice, no store credit lacks its customer
 //   (TConservacaoDinheiro::Verificar);
 //   a closed register's rows equal its closing;
+//   nothing is owed for a cancelled sale or a deleted or cancelled purchase, nor by anyone but
+//   the sale's customer (TInvariantesFinanceiros::Verificar);
 //   an NF-e moves the money its operation says (this benchmark's own table of kinds);
 //   what a rule must refuse is refused;
 //   after a kill inside a safe's closing, the company still has exactly one open safe;
@@ -51,6 +53,7 @@
 #include "domain/TDadosEmpresa.h"
 #include "domain/TErrosDominio.h"
 #include "domain/TEstornoVenda.h"
+#include "domain/TInvariantesFinanceiros.h"
 #include "domain/TMovimentacaoBancaria.h"
 #include "domain/TSaldosFinanceiros.h"
 #include "domain/TTitulosFinanceiros.h"
@@ -1172,32 +1175,33 @@ const std::pair<const char*, const char*> kChecagens[] = {
     {"balances_equal_rows", "every stored balance equals its rows (TSaldosFinanceiros::Verificar)"},
     {"money_conserved", "money conserved posting by posting (TConservacaoDinheiro::Verificar)"},
     {"closed_register_rows_equal_closing", "a closed register's rows equal its closing"},
+    {"titles_owed_by_their_sale_or_purchase",
+     "nothing owed for a cancelled sale or a deleted or cancelled purchase, nor by anyone but the sale's customer"},
     {"nfe_moves_its_operations_money", "an NF-e moves the money its operation says"},
     {"one_open_safe", "the company has at most one open safe"},
     {"refusals_kept", "what a rule must refuse is refused (counted by the terminals)"},
     {"authorised_notes_recorded", "every note the authority authorised is closed or cancelled here (at the end)"},
 };
 
-// "A closed register's rows equal its closing": the cash of each closed register, counted from
-// its rows as its closing counts it (the opening balance, the cash credits other than the
-// opening row, less the cash debits; active rows not reversed), is the cash its closing stored
-// (VLR_CAIXA_DINHEIRO). Nothing enters or leaves a register after it was counted.
+// "A closed register's rows equal its closing" (TInvariantesFinanceiros::CaixasFechados, the rule
+// the money check applies too): the cash of each closed register, counted from its rows as its
+// closing counts it, is the cash its closing stored (VLR_CAIXA_DINHEIRO). Nothing enters or
+// leaves a register after it was counted.
 QStringList caixasFechados(zorv::db::Connection& c)
 {
     QStringList r;
-    zorv::db::Query q(c,
-                      QStringLiteral("SELECT C.ID, COALESCE(C.VLR_CAIXA_DINHEIRO, 0), COALESCE(C.VLR_ABRE_CAIXA, 0) + "
-                                     "COALESCE((SELECT SUM(CASE WHEN M.DC = 'CREDITO' AND COALESCE(M.TIPO_MOVIMENTO, '') <> "
-                                     "'ABERTURA' THEN COALESCE(M.VLR_CREDITO, 0) WHEN M.DC = 'DEBITO' THEN "
-                                     "-COALESCE(M.VLR_DEBITO, 0) ELSE 0 END) FROM CAIXA_MOVIMENTO M WHERE M.ID_CAIXA = C.ID "
-                                     "AND M.ESPECIE = 'DINHEIRO' AND M.ESTORNADO = 'NAO' AND M.STATUS_MOVIMENTO = 'ATIVO'), 0) "
-                                     "FROM CAIXA C WHERE C.EMPRESA = 1 AND C.STATUS = 'FECHADO' ORDER BY C.ID"));
-    q.open();
-    while (q.next())
-        if (q.value(1).toMoney() != q.value(2).toMoney())
-            r << QStringLiteral("register %1 closed with %2 in cash: its rows hold %3")
-                     .arg(q.value(0).toInt())
-                     .arg(q.value(1).toMoney().format(2), q.value(2).toMoney().format(2));
+    for (const TViolacaoInvariante& v : TInvariantesFinanceiros::CaixasFechados(c, 1)) r << v.Texto;
+    return r;
+}
+
+// The titles' invariants (TInvariantesFinanceiros::Verificar, the closed registers apart): no
+// title owed for a cancelled sale, a deleted purchase or one whose note was cancelled, and none
+// of a sale owed by anyone but the sale's customer.
+QStringList titulos(zorv::db::Connection& c)
+{
+    QStringList r;
+    for (const TViolacaoInvariante& v : TInvariantesFinanceiros::Verificar(c, 1).Violacoes)
+        if (v.Invariante != TInvariante::CaixaFechadoDiferente) r << v.Linha();
     return r;
 }
 
@@ -1296,6 +1300,7 @@ Checagem checar(zorv::db::Connection& c, const zorv::test::SefazStandIn* sefaz =
     const TConservacao k = TConservacaoDinheiro::Verificar(c, 1);
     anotar("money_conserved", k.Violacoes);
     anotar("closed_register_rows_equal_closing", caixasFechados(c));
+    anotar("titles_owed_by_their_sale_or_purchase", titulos(c));
     anotar("nfe_moves_its_operations_money", dinheiroNFe(c));
     const int abertos = c.scalar(QStringLiteral("SELECT COUNT(*) FROM COFRE WHERE ID_EMPRESA = 1 AND STATUS = 'ABERTO'")).toInt();
     anotar("one_open_safe", abertos > 1 ? QStringList{QStringLiteral("%1 open safes").arg(abertos)} : QStringList{});

@@ -53,6 +53,7 @@ struct Titulo {
     QString especie;
     QString bancoCaixa;
     int venda = 0; // receivables: the sale it is a payment of (IDVENDA); 0 none
+    int compra = 0; // payables: the purchase it pays (IDCOMPRA); 0 none
 };
 
 // The company's title, taken with a lock when asked (a select run again while the lock wait
@@ -67,7 +68,7 @@ Titulo lerTitulo(Connection& c, TLadoTitulo lado, int empresa, int codigo, bool 
                        "WHERE EMPRESA = :EMPRESA AND CODIGO = :CODIGO")
             .arg(tabela(lado), colunaPessoa(lado), receber ? QStringLiteral("COALESCE(VENDEDOR, 0)") : QStringLiteral("0"),
                  receber ? QStringLiteral("ESPECIE") : QStringLiteral("CAST(NULL AS VARCHAR(20))"),
-                 receber ? QStringLiteral("COALESCE(IDVENDA, 0)") : QStringLiteral("0"))
+                 receber ? QStringLiteral("COALESCE(IDVENDA, 0)") : QStringLiteral("COALESCE(IDCOMPRA, 0)"))
         + (bloquear ? QStringLiteral(" WITH LOCK") : QString());
     for (int tentativa = 1;; ++tentativa) {
         try {
@@ -89,7 +90,7 @@ Titulo lerTitulo(Connection& c, TLadoTitulo lado, int empresa, int codigo, bool 
             t.formaPagto = q.value(11).toInt();
             t.especie = q.value(12).toString().trimmed();
             t.bancoCaixa = q.value(13).toString();
-            t.venda = q.value(14).toInt();
+            (receber ? t.venda : t.compra) = q.value(14).toInt();
             q.close();
             return t;
         } catch (const zorv::db::Error& e) {
@@ -124,6 +125,30 @@ void bloquearCompraDoTitulo(Connection& c, TLadoTitulo lado, int empresa, int co
     }
 }
 
+// The sale a receivable came from, taken with a lock before the receivable itself: a reversal of
+// its settlement and the sale's cancellation (which takes the sale, then its receivables) run one
+// after the other, never both at once, so the reversal sees the sale cancelled once it is.
+// Nothing for a title that came from no sale.
+void bloquearVendaDoTitulo(Connection& c, TLadoTitulo lado, int empresa, int codigo)
+{
+    if (lado != TLadoTitulo::Receber) return;
+    const int venda = c.scalar(QStringLiteral("SELECT COALESCE(IDVENDA, 0) FROM FIN_CTARECEBER WHERE EMPRESA = :EMPRESA "
+                                              "AND CODIGO = :CODIGO"),
+                               {{QStringLiteral("EMPRESA"), empresa}, {QStringLiteral("CODIGO"), codigo}})
+                          .toInt();
+    if (venda <= 0) return;
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            Query q(c, QStringLiteral("SELECT CODIGO FROM VENDAS WHERE CODIGO = :VENDA WITH LOCK"));
+            q.bind(QStringLiteral("VENDA"), venda).open();
+            q.next();
+            return;
+        } catch (const zorv::db::Error& e) {
+            if (!e.isUpdateConflict() || tentativa >= 50) throw;
+        }
+    }
+}
+
 // A receivable of a counter sale not yet concluded is a payment the counter is still taking:
 // clearing the payments, F11 or discarding the sale may still delete it, and the sale's money
 // is posted only at its conclusion. It is received once the sale is concluded. (Its state only
@@ -138,6 +163,33 @@ void conferirVendaDoPDV(Connection& c, const Titulo& t)
                                                 "ser recebido depois de concluída a venda.")
                                      .arg(t.documento)
                                      .arg(t.venda));
+}
+
+// A settled title of a cancelled sale, or of a purchase whose note its supplier cancelled, stays
+// settled: its reversal would make it owed again for what nobody bought. (A sale's cancellation
+// cancels what is still owed and keeps what was paid; so does a supplier's.)
+void conferirDonoCancelado(Connection& c, const Titulo& t)
+{
+    if (t.venda > 0) {
+        Query q(c, QStringLiteral("SELECT 1 FROM VENDAS WHERE CODIGO = :V AND (TRIM(STATUS) IN (%1) OR TRIM(OPERACAO) IN (%1))")
+                       .arg(SituacoesSql({TSituacaoVenda::Cancelado})));
+        q.bind(QStringLiteral("V"), t.venda).open();
+        if (q.next())
+            throw TErroValorInvalido(QStringLiteral("O documento %1 é da venda %2, que foi cancelada: o seu recebimento não "
+                                                    "pode ser estornado, pois o documento voltaria a ser devido.")
+                                         .arg(t.documento)
+                                         .arg(t.venda));
+    }
+    if (t.compra > 0) {
+        Query q(c, QStringLiteral("SELECT 1 FROM COMPRAS WHERE CODIGO = :C AND NFE_CANCELADA = 'SIM'"));
+        q.bind(QStringLiteral("C"), t.compra).open();
+        if (q.next())
+            throw TErroValorInvalido(QStringLiteral("O documento %1 é da compra %2, cuja NF-e foi cancelada pelo emitente: o "
+                                                    "seu pagamento não pode ser estornado, pois o documento voltaria a ser "
+                                                    "devido.")
+                                         .arg(t.documento)
+                                         .arg(t.compra));
+    }
 }
 
 // The settlement's checks in the dialog's order, on the title as read.
@@ -365,11 +417,13 @@ TResultadoEstorno TBaixaTitulos::Estornar(Connection& aConexao, const TContextoF
 {
     TransactionGuard posting(aConexao);
     bloquearCompraDoTitulo(aConexao, d.Lado, ctx.Empresa, d.Codigo);
+    bloquearVendaDoTitulo(aConexao, d.Lado, ctx.Empresa, d.Codigo);
     const Titulo t = lerTitulo(aConexao, d.Lado, ctx.Empresa, d.Codigo, true);
     if (t.quitado == u"CENCELADO")
         throw TErroValorInvalido(
             QStringLiteral("Documento %1 foi cancelado com a sua venda e não pode ser estornado.").arg(t.documento));
     if (t.quitado != u"SIM") throw TErroValorInvalido(QStringLiteral("Documento %1 não está baixado.").arg(t.documento));
+    conferirDonoCancelado(aConexao, t);
 
     TResultadoEstorno r;
     r.Documento = t.documento;

@@ -20,7 +20,12 @@
 // A reversal is one posting too: the title must be settled, its balance instalment (found by
 // key, in its company) still open; the instalment is deleted, the money row is countered
 // ("ESTORNO" in the open register of the user, the opposite entry in the bank account) and
-// the title reopened with its whole value open.
+// the title reopened with its whole value open. A title of a cancelled sale, or of a purchase
+// whose note its supplier cancelled, is not reversed: it would be owed again for what nobody
+// bought (the sale, or the purchase, is taken with a lock first, so a cancellation running at
+// another terminal is waited for and then seen).
+//
+// A balance instalment belongs to its title's sale or purchase (TParcelaComplementar).
 #include "domain/TMovimentacaoBancaria.h"
 
 #include "platform/core/Money.h"

@@ -4,6 +4,7 @@
 #include "domain/TDinheiroNFe.h"
 #include "domain/TErrosDominio.h"
 #include "domain/TEstornoVenda.h"
+#include "domain/TInvariantesFinanceiros.h"
 #include "domain/TSaldosFinanceiros.h"
 
 #include "platform/db/CommitChecks.h"
@@ -173,37 +174,6 @@ MoneySum esperadoNFe(Connection& c, int venda, const MoneySum& movido, Money tot
     case TSentidoDinheiroNFe::Nenhum: break;
     }
     return MoneySum();
-}
-
-// A closed register's cash was counted and conferred: its rows still add up to the cash its
-// closing stored (VLR_CAIXA_DINHEIRO), as TSaldosFinanceiros::DinheiroCaixa counts it. `onde`
-// chooses the registers over the alias C; a register whose rows are all older than the
-// postings ("ANTERIOR") was closed by figures of its own and is left alone.
-QStringList caixasFechados(Connection& c, const QString& onde, const Params& p)
-{
-    QStringList r;
-    Query q(c, QStringLiteral("SELECT C.ID, COALESCE(C.VLR_CAIXA_DINHEIRO, 0), COALESCE(C.VLR_ABRE_CAIXA, 0), %1, %2 "
-                              "FROM CAIXA C LEFT JOIN CAIXA_MOVIMENTO M ON M.ID_CAIXA = C.ID AND M.EMPRESA = C.EMPRESA "
-                              "AND M.ESPECIE = 'DINHEIRO' AND M.ESTORNADO = 'NAO' AND M.STATUS_MOVIMENTO = 'ATIVO' "
-                              "WHERE C.STATUS = 'FECHADO' AND (%3) AND EXISTS (SELECT 1 FROM CAIXA_MOVIMENTO X WHERE "
-                              "X.ID_CAIXA = C.ID AND COALESCE(X.ORIGEM, 'ANTERIOR') <> 'ANTERIOR') "
-                              "GROUP BY C.ID, C.VLR_CAIXA_DINHEIRO, C.VLR_ABRE_CAIXA ORDER BY C.ID")
-                   .arg(zorv::db::exactSum(QStringLiteral("CASE WHEN M.DC = 'CREDITO' AND COALESCE(M.TIPO_MOVIMENTO, '') <> "
-                                                          "'ABERTURA' THEN COALESCE(M.VLR_CREDITO, 0) ELSE 0 END")),
-                        zorv::db::exactSum(QStringLiteral("CASE WHEN M.DC = 'DEBITO' THEN COALESCE(M.VLR_DEBITO, 0) ELSE 0 END")),
-                        onde));
-    q.bind(p).open();
-    while (q.next()) {
-        const MoneySum guardado(q.value(1).toMoney());
-        const MoneySum linhas = MoneySum(q.value(2).toMoney()) + zorv::db::exactSumOf(q.value(3), q.value(4))
-                                - zorv::db::exactSumOf(q.value(5), q.value(6));
-        if (linhas != guardado)
-            r << QStringLiteral("caixa %1 fechado com %2 em dinheiro: as suas linhas somam %3 (dinheiro %4 depois do fechamento)")
-                     .arg(q.value(0).toInt())
-                     .arg(texto(guardado), texto(linhas),
-                          linhas > guardado ? QStringLiteral("criado") : QStringLiteral("perdido"));
-    }
-    return r;
 }
 
 // A list of the keys of a query's first column.
@@ -480,7 +450,7 @@ TConservacao TConservacaoDinheiro::Verificar(Connection& aConexao, int aEmpresa)
     }
 
     // No closed register moved after its closing.
-    r.Violacoes << caixasFechados(aConexao, QStringLiteral(":E = 0 OR C.EMPRESA = :E"), pe);
+    for (const TViolacaoInvariante& v : TInvariantesFinanceiros::CaixasFechados(aConexao, aEmpresa)) r.Violacoes << v.Texto;
 
     // Money brought in or taken out by hand: nothing to compare.
     for (const QString& origem : {O::Lancamento, O::AberturaCofre, O::Anterior}) {
@@ -703,10 +673,15 @@ QStringList TConservacaoDinheiro::VerificarLancamento(Connection& aConexao, cons
         r << QStringLiteral("lançamentos de origem desconhecida \"%1\"").arg(origem);
     }
     // A register the posting wrote that is closed still holds the cash its closing counted.
-    r << caixasFechados(aConexao,
-                        QStringLiteral("C.ID IN (SELECT P.ID_CAIXA FROM CAIXA_MOVIMENTO P WHERE P.ORIGEM = :O AND "
-                                       "P.ID_ORIGEM = :ID)"),
-                        {{QStringLiteral("O"), origem}, {QStringLiteral("ID"), aIdOrigem}});
+    QList<int> caixas;
+    {
+        Query q(aConexao, QStringLiteral("SELECT DISTINCT ID_CAIXA FROM CAIXA_MOVIMENTO WHERE ORIGEM = :O AND ID_ORIGEM = :ID "
+                                         "AND ID_CAIXA IS NOT NULL"));
+        q.bind({{QStringLiteral("O"), origem}, {QStringLiteral("ID"), aIdOrigem}}).open();
+        while (q.next()) caixas << q.value(0).toInt();
+    }
+    if (!caixas.isEmpty())
+        for (const TViolacaoInvariante& v : TInvariantesFinanceiros::CaixasFechados(aConexao, 0, caixas)) r << v.Texto;
     return r;
 }
 

@@ -27,6 +27,58 @@ QDate vencimentoOuHoje(const QDate& d)
     return d.isValid() ? d : QDate::currentDate();
 }
 
+// Where the title a balance instalment carries the rest of belongs: its key, and its sale
+// (receivables) or its purchase and kind of payable (payables).
+struct TituloDeOrigem {
+    int codigo = 0;
+    Value venda, compra, origem;
+};
+
+// The title of origin of the balance `p`: the one the caller names, or, when it names none, the
+// one title of the company that answers to the key balances were found by before they carried
+// it (the same date and person, and the document the balance's was made of).
+TituloDeOrigem tituloDeOrigem(zorv::db::Connection& c, bool receber, const TParcelaComplementar& p)
+{
+    TituloDeOrigem t;
+    t.codigo = p.Origem;
+    if (t.codigo <= 0) {
+        const QString sufixo = QStringLiteral("-[P]");
+        const QString documento = !receber && p.Documento.endsWith(sufixo) ? p.Documento.chopped(sufixo.size()) : p.Documento;
+        if (documento.isEmpty() || !p.Data.isValid()) return t;
+        zorv::db::Query q(c, receber
+                                 ? QStringLiteral("SELECT FIRST 2 CODIGO FROM FIN_CTARECEBER WHERE EMPRESA = :E AND DATA = :D "
+                                                  "AND DOCUMENTO = :DOC AND CLIENTE IS NOT DISTINCT FROM :P "
+                                                  "AND VENDEDOR IS NOT DISTINCT FROM :V")
+                                 : QStringLiteral("SELECT FIRST 2 CODIGO FROM FIN_CTAPAGAR WHERE EMPRESA = :E AND DATA = :D "
+                                                  "AND DOCUMENTO = :DOC AND FORNECEDOR IS NOT DISTINCT FROM :P"));
+        Params b{{QStringLiteral("E"), p.Empresa},
+                 {QStringLiteral("D"), p.Data},
+                 {QStringLiteral("DOC"), documento},
+                 {QStringLiteral("P"), receber ? sePositivo(p.Pessoa) : Value(p.Pessoa)}};
+        if (receber) b.emplace_back(QStringLiteral("V"), sePositivo(p.Vendedor));
+        q.bind(b).open();
+        int achados = 0;
+        while (q.next()) {
+            t.codigo = q.value(0).toInt();
+            ++achados;
+        }
+        if (achados != 1) return TituloDeOrigem{};
+    }
+    zorv::db::Query q(c, receber
+                             ? QStringLiteral("SELECT IDVENDA FROM FIN_CTARECEBER WHERE CODIGO = :C AND EMPRESA = :E")
+                             : QStringLiteral("SELECT IDCOMPRA, ORIGEM FROM FIN_CTAPAGAR WHERE CODIGO = :C AND EMPRESA = :E"));
+    q.bind({{QStringLiteral("C"), t.codigo}, {QStringLiteral("E"), p.Empresa}}).open();
+    if (q.next()) {
+        if (receber) {
+            t.venda = q.value(0);
+        } else {
+            t.compra = q.value(0);
+            t.origem = q.value(1);
+        }
+    }
+    return t;
+}
+
 } // namespace
 
 void TMovimentosFinanceiros::SQLInserirControleCaixa(zorv::db::Connection& aConexao, const TMovimentoCaixa& m)
@@ -141,16 +193,20 @@ int TMovimentosFinanceiros::ContasReceberBaixaParcial(zorv::db::Connection& aCon
              {QStringLiteral("VENDEDOR"), sePositivo(p.Vendedor)}});
         return 0;
     }
+    // The sale of the title it carries the rest of: its cancellation finds the balance with
+    // the sale's other instalments.
+    const TituloDeOrigem origem = tituloDeOrigem(aConexao, true, p);
     return aConexao
         .scalar(QStringLiteral("INSERT INTO FIN_CTARECEBER (EMPRESA, CLIENTE, VENDEDOR, DATA, VENCIMENTO, NOTAFISCAL, DOCUMENTO, "
                                "VALOR, VALOR_SALDO, PLANO_CONTAS, ID_PLANO_CONTA, FORMA_PAGTO, HISTORICO, COMPLEMENTAR, QUITADO, "
-                               "TIPO, ESPECIE, PROTESTOSTATUS, ID_TITULO_ORIGEM, DATA_CRIACAO, DATA_ATUALIZACAO) VALUES "
+                               "TIPO, ESPECIE, PROTESTOSTATUS, ID_TITULO_ORIGEM, IDVENDA, DATA_CRIACAO, DATA_ATUALIZACAO) VALUES "
                                "(:EMPRESA, :CLIENTE, :VENDEDOR, :DATA, :VENCIMENTO, :NOTAFISCAL, :DOCUMENTO, :VALOR, :VALOR, "
                                ":PLANO_CONTAS, :ID_PLANO_CONTA, :FORMA_PAGTO, :HISTORICO, 'SIM', 'NAO', 'RECEBER', :ESPECIE, "
-                               "'NAO', :ORIGEM, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP) RETURNING CODIGO"),
+                               "'NAO', :ORIGEM, :IDVENDA, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP) RETURNING CODIGO"),
                 {{QStringLiteral("ID_PLANO_CONTA"), sePositivo(p.IdPlanoConta)},
                  {QStringLiteral("ESPECIE"), p.Especie.isEmpty() ? QStringLiteral("CREDITOLOJA") : p.Especie},
-                 {QStringLiteral("ORIGEM"), sePositivo(p.Origem)},
+                 {QStringLiteral("ORIGEM"), sePositivo(origem.codigo)},
+                 {QStringLiteral("IDVENDA"), origem.venda},
                  {QStringLiteral("EMPRESA"), p.Empresa},
                  {QStringLiteral("CLIENTE"), sePositivo(p.Pessoa)},
                  {QStringLiteral("VENDEDOR"), sePositivo(p.Vendedor)},
@@ -177,15 +233,20 @@ int TMovimentosFinanceiros::ContasPagarBaixaParcial(zorv::db::Connection& aConex
              {QStringLiteral("DOCUMENTO"), p.Documento}});
         return 0;
     }
+    // The purchase of the title it carries the rest of, and its kind (instalment or freight):
+    // the purchase's deletion and its note's cancellation find the balance with its payables.
+    const TituloDeOrigem origem = tituloDeOrigem(aConexao, false, p);
     return aConexao
         .scalar(QStringLiteral("INSERT INTO FIN_CTAPAGAR (EMPRESA, FORNECEDOR, DATA, VENCIMENTO, NOTAFISCAL, DOCUMENTO, VALOR, "
                                "VALOR_SALDO, PLANO_CONTAS, ID_PLANO_CONTA, FORMA_PAGTO, HISTORICO, COMPLEMENTAR, QUITADO, TIPO, "
-                               "PROTESTOSTATUS, ID_TITULO_ORIGEM, DATA_CRIACAO, DATA_ATUALIZACAO) VALUES (:EMPRESA, "
-                               ":FORNECEDOR, :DATA, :VENCIMENTO, :NOTAFISCAL, :DOCUMENTO, :VALOR, :VALOR, :PLANO_CONTAS, "
-                               ":ID_PLANO_CONTA, :FORMA_PAGTO, :HISTORICO, 'SIM', 'NAO', 'PAGAR', 'NAO', :ORIGEM, "
-                               "CURRENT_TIMESTAMP, CURRENT_TIMESTAMP) RETURNING CODIGO"),
+                               "PROTESTOSTATUS, ID_TITULO_ORIGEM, IDCOMPRA, ORIGEM, DATA_CRIACAO, DATA_ATUALIZACAO) VALUES "
+                               "(:EMPRESA, :FORNECEDOR, :DATA, :VENCIMENTO, :NOTAFISCAL, :DOCUMENTO, :VALOR, :VALOR, "
+                               ":PLANO_CONTAS, :ID_PLANO_CONTA, :FORMA_PAGTO, :HISTORICO, 'SIM', 'NAO', 'PAGAR', 'NAO', "
+                               ":TITULO_ORIGEM, :IDCOMPRA, :ORIGEM, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP) RETURNING CODIGO"),
                 {{QStringLiteral("ID_PLANO_CONTA"), sePositivo(p.IdPlanoConta)},
-                 {QStringLiteral("ORIGEM"), sePositivo(p.Origem)},
+                 {QStringLiteral("TITULO_ORIGEM"), sePositivo(origem.codigo)},
+                 {QStringLiteral("IDCOMPRA"), origem.compra},
+                 {QStringLiteral("ORIGEM"), origem.origem},
                  {QStringLiteral("EMPRESA"), p.Empresa},
                  {QStringLiteral("FORNECEDOR"), p.Pessoa},
                  {QStringLiteral("DATA"), p.Data},
@@ -339,6 +400,12 @@ QString TMovimentosFinanceiros::MarcaCartaoVendaCancelada()
     return QStringLiteral(" | VENDA CANCELADA: CARTÃO JÁ RECEBIDO NO BANCO");
 }
 
+QString TMovimentosFinanceiros::SqlParcelaPropria(const QString& aAlias)
+{
+    return QStringLiteral("COALESCE(%1COMPLEMENTAR, 'NAO') <> 'SIM'")
+        .arg(aAlias.isEmpty() ? QString() : aAlias + QLatin1Char('.'));
+}
+
 Money TMovimentosFinanceiros::SQLGetValorParcelas(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda,
                                                   const QString& aTipo)
 {
@@ -346,7 +413,8 @@ Money TMovimentosFinanceiros::SQLGetValorParcelas(zorv::db::Connection& aConexao
     return aConexao
         .scalar(
             QStringLiteral("SELECT SUM(VALOR) AS VALOR FROM FIN_CTARECEBER WHERE EMPRESA=:EMPRESA AND "
-                           "IDVENDA=:IDVENDA AND ESPECIE=:ESPECIE"),
+                           "IDVENDA=:IDVENDA AND ESPECIE=:ESPECIE AND %1")
+                .arg(SqlParcelaPropria()),
             {{QStringLiteral("EMPRESA"), aEmpresa}, {QStringLiteral("IDVENDA"), aIDVenda}, {QStringLiteral("ESPECIE"), aTipo}})
         .toMoney();
 }

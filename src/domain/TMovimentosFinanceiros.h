@@ -78,7 +78,10 @@ struct TMovimentoCofre {
 };
 
 // A complementary instalment "<Documento>-(P)" of a partial receipt (receivables) or the
-// payable twin (the document as given).
+// payable twin (the document as given): the balance a partial settlement leaves of the title
+// Origem. It belongs where that title belongs: it carries the title's sale (IDVENDA), or its
+// purchase and the kind of payable (IDCOMPRA, ORIGEM), so whatever finds the titles of a sale
+// or a purchase (its cancellation, its deletion) finds it with them.
 struct TParcelaComplementar {
     int Empresa = 0;
     int Pessoa = 0; // the customer (receivables) or the supplier (payables); 0: none
@@ -91,7 +94,10 @@ struct TParcelaComplementar {
     QString PlanoConta;
     int FormaPagamento = 0;
     QString Historico; // payables only (receivables write "(PARCELA COMPLEMENTAR) <doc>")
-    int Origem = 0; // ID_TITULO_ORIGEM: the settled title it carries the rest of; 0: none
+    // ID_TITULO_ORIGEM: the settled title it carries the rest of. 0: the title found as the
+    // balances written before they carried its key are (the company, date and person of the
+    // title and its document, the one title that answers), or none.
+    int Origem = 0;
     QString Especie; // receivables' ESPECIE; empty: "CREDITOLOJA"
     int IdPlanoConta = 0; // ID_PLANO_CONTA; 0: none
 };
@@ -115,13 +121,19 @@ public:
     static void SQLUpdateCofreConferido(zorv::db::Connection& aConexao, int aIDCaixa, const QString& aStatus);
     // Inserts the complementary receivable (VALOR and VALOR_SALDO Valor, HISTORICO "(PARCELA
     // COMPLEMENTAR) <Documento>", COMPLEMENTAR "SIM", open, of its kind; customer and seller
-    // only when above 0) and returns its CODIGO, or with aExcluir deletes the company's one of
-    // that date, customer and seller (an absent customer or seller matches an absent one) and
-    // returns 0.
+    // only when above 0; the sale of its title of origin) and returns its CODIGO, or with
+    // aExcluir deletes the company's one of that date, customer and seller (an absent customer
+    // or seller matches an absent one) and returns 0.
     static int ContasReceberBaixaParcial(zorv::db::Connection& aConexao, const TParcelaComplementar& aParcela, bool aExcluir);
-    // The payable twin: the document as given, the history given, the supplier always;
-    // aExcluir deletes it within the company.
+    // The payable twin: the document as given, the history given, the supplier always, the
+    // purchase and kind (ORIGEM) of its title of origin; aExcluir deletes it within the company.
     static int ContasPagarBaixaParcial(zorv::db::Connection& aConexao, const TParcelaComplementar& aParcela, bool aExcluir);
+    // The condition a title of its document's own meets, for a statement: not a balance
+    // instalment a partial settlement left (COMPLEMENTAR "SIM"). The instalments a sale or a
+    // purchase was made with, as its document lists them and adds them up, are those; the
+    // balances belong to it too, for what it does to its titles (cancellation, deletion).
+    // aAlias: the table's alias ("" none).
+    static QString SqlParcelaPropria(const QString& aAlias = {});
     // Cancels the sale's instalments still owed: QUITADO "CENCELADO", MOTIVO_BAIXA 999,
     // VALOR_PAGO and VALOR_SALDO 0, today as DATA_PAGTO and a note " - CANCELADO VENDA
     // ID:<sale> EM <now>". A settled instalment keeps its settlement (its money stays where it
@@ -129,7 +141,8 @@ public:
     // second call changes nothing.
     static void CencelaParcela(zorv::db::Connection& aConexao, int AIdVenda);
     // Cancels, as CencelaParcela does, only the company's instalments of the sale nothing was
-    // paid of (open, VALOR_PAGO 0); a paid one stays as it is.
+    // paid of (open, VALOR_PAGO 0), the balances of its partial settlements among them; a paid
+    // one stays as it is.
     static void CancelarParcelasAbertas(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda);
     // The first of the company's receivables of the sale that was paid, in part or whole
     // (settled, or VALOR_PAGO above 0); none when nothing was paid. Inside a posting, with
@@ -162,8 +175,8 @@ public:
     // MarcaCartaoVendaCancelada once): they stay as the source of the bank credit.
     static void MarcarCartoesVendaCancelada(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda);
     static QString MarcaCartaoVendaCancelada();
-    // The sum of the company's instalments of the sale of that ESPECIE; 0 for a sale not
-    // above 0 or without such instalments.
+    // The sum of the company's instalments of the sale of that ESPECIE (its own, the balances
+    // of partial settlements aside); 0 for a sale not above 0 or without such instalments.
     static zorv::Money SQLGetValorParcelas(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda, const QString& aTipo);
     // NOME of the payment form; empty when there is none.
     static QString GetFormaPagamento(zorv::db::Connection& aConexao, int aID);

@@ -82,7 +82,8 @@ public:
     // fazer estorno."), SemItens, Falha (a balance the company does not allow to go negative).
     static TResultadoBaixa Estornar(zorv::db::Connection& AConexao, const TContextoCompra& AContexto, int ACompra,
                                     const TProgresso& AProgresso = {});
-    // "Excluir": the purchase, its items and its payables (instalments and freight), together.
+    // "Excluir": the purchase, its items and its payables (instalments and freight, and the
+    // balances partial payments left of them), together.
     // Refuses CompraBaixada ("...já foi importada e baixada.\rNão e possível Excluir este
     // Registro.") and ContaPaga (a payable of the purchase paid in part or whole).
     static void Excluir(zorv::db::Connection& AConexao, const TContextoCompra& AContexto, int ACompra);

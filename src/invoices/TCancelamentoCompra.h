@@ -9,8 +9,9 @@
 // (TImportacaoNFeEntrada). The purchase of a cancelled note is marked (COMPRAS.NFE_CANCELADA
 // "SIM", NFE_CANCELAMENTO the reason: the event's xJust, or "cancelada pelo emitente" when the
 // summary carries none) and no longer counts as authorised (NFE_AUTORIZADA "NAO"); its payables
-// still open (nothing paid on them) are cancelled (QUITADO "CENCELADO", VALOR_SALDO 0), never
-// deleted; one paid in part or whole is kept and named. The purchase is not posted to stock
+// still open (nothing paid on them), the balances partial payments left among them (they carry
+// the purchase), are cancelled (QUITADO "CENCELADO", VALOR_SALDO 0), never deleted; one paid in
+// part or whole is kept and named. The purchase is not posted to stock
 // afterwards (TBaixaCompra refuses it); one posted before stays posted, shown cancelled with its
 // reason, and the user decides its reversal (TBaixaCompra::Estornar, then Excluir). All of it is
 // one posting that locks the purchase first, as the payment of one of its payables does, so a

@@ -329,7 +329,8 @@ TResultadoNFe TEmissaoNFe::verificar(const Venda& v)
         if (TClienteRecord::SemCliente(m_conexao, empresa, v.cliente))
             return recusar(TPendenciaNFe::Dados, TClienteRecord::MensagemSemCliente());
         db::Query q(m_conexao, QStringLiteral("SELECT COUNT(*), COALESCE(SUM(VALOR), 0) FROM FIN_CTARECEBER WHERE EMPRESA = :E "
-                                              "AND IDVENDA = :V AND ESPECIE IN ('CREDITOLOJA', 'FBOLETO')"));
+                                              "AND IDVENDA = :V AND ESPECIE IN ('CREDITOLOJA', 'FBOLETO') AND %1")
+                                   .arg(TMovimentosFinanceiros::SqlParcelaPropria()));
         q.bind(QStringLiteral("E"), empresa).bind(QStringLiteral("V"), v.codigo).open();
         q.next();
         if (q.value(0).toInt() == 0)

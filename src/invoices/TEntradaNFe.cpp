@@ -69,7 +69,8 @@ Money TEntradaNFe::SomarParcelas(int aVenda) const
 {
     return m_conexao
         .scalar(QStringLiteral("SELECT COALESCE(SUM(VALOR), 0) FROM FIN_CTARECEBER WHERE EMPRESA = :E AND IDVENDA = :V "
-                               "AND ESPECIE IN ('CREDITOLOJA', 'FBOLETO')"),
+                               "AND ESPECIE IN ('CREDITOLOJA', 'FBOLETO') AND %1")
+                    .arg(TMovimentosFinanceiros::SqlParcelaPropria()),
                 {{QStringLiteral("E"), m_contexto.IDEmpresa()}, {QStringLiteral("V"), aVenda}})
         .toMoney();
 }
@@ -125,7 +126,8 @@ TResultadoParcelas TEntradaNFe::GerarParcelas(int aVenda)
     if (SomarParcelas(aVenda) > Money()
         || m_conexao
                    .scalar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE EMPRESA = :E AND IDVENDA = :V "
-                                          "AND ESPECIE IN ('CREDITOLOJA', 'FBOLETO')"),
+                                          "AND ESPECIE IN ('CREDITOLOJA', 'FBOLETO') AND %1")
+                               .arg(TMovimentosFinanceiros::SqlParcelaPropria()),
                            {{QStringLiteral("E"), m_contexto.IDEmpresa()}, {QStringLiteral("V"), aVenda}})
                    .toInt()
                > 0) {
@@ -638,7 +640,8 @@ std::vector<TParcelaNFe> TEntradaNFe::Parcelas(int aVenda) const
     std::vector<TParcelaNFe> v;
     zorv::db::Query q(m_conexao,
                       QStringLiteral("SELECT PARCELA, VENCIMENTO, VALOR, DOCUMENTO FROM FIN_CTARECEBER WHERE EMPRESA = :E "
-                                     "AND IDVENDA = :V AND ESPECIE IN ('CREDITOLOJA', 'FBOLETO') ORDER BY PARCELA, CODIGO"));
+                                     "AND IDVENDA = :V AND ESPECIE IN ('CREDITOLOJA', 'FBOLETO') AND %1 ORDER BY PARCELA, CODIGO")
+                          .arg(TMovimentosFinanceiros::SqlParcelaPropria()));
     q.bind(QStringLiteral("E"), m_contexto.IDEmpresa()).bind(QStringLiteral("V"), aVenda).open();
     while (q.next()) v.push_back({q.value(0).toInt(), q.value(1).toDate(), q.value(2).toMoney(), texto(q.value(3))});
     return v;

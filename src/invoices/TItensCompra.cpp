@@ -1,5 +1,6 @@
 #include "TItensCompra.h"
 
+#include "domain/TMovimentosFinanceiros.h"
 #include "registers/TProdutoDados.h"
 
 #include "platform/core/ExactDecimal.h"
@@ -284,8 +285,11 @@ TItemCompra TItensCompra::LerItem(Connection& AConexao, int AItem)
 
 std::vector<TContaPagarCompra> TItensCompra::LerContasPagar(Connection& AConexao, int ACompra, const QString& AOrigem)
 {
+    // The note's own instalments (or freight), as the note has them; the balances its partial
+    // payments left are in Contas a Pagar.
     Query q(AConexao, QStringLiteral("SELECT CODIGO, DOCUMENTO, VENCIMENTO, VALOR FROM FIN_CTAPAGAR WHERE IDCOMPRA = :COMPRA "
-                                     "AND ORIGEM = :ORIGEM ORDER BY VENCIMENTO, CODIGO"));
+                                     "AND ORIGEM = :ORIGEM AND %1 ORDER BY VENCIMENTO, CODIGO")
+                          .arg(TMovimentosFinanceiros::SqlParcelaPropria()));
     q.bind(QStringLiteral("COMPRA"), ACompra).bind(QStringLiteral("ORIGEM"), AOrigem).open();
     std::vector<TContaPagarCompra> contas;
     while (q.next())

@@ -3,6 +3,7 @@
 #include "domain/TCompraItemFiscal.h"
 #include "domain/TConsultas.h"
 #include "domain/TDadosEmpresa.h"
+#include "domain/TMovimentosFinanceiros.h"
 #include "domain/TParteNFe.h"
 #include "platform/core/Digits.h"
 #include "platform/core/Version.h"
@@ -155,7 +156,8 @@ void TNFCeVenda::carregar()
         m_conexao,
         QStringLiteral(
             "SELECT ESPECIE, SUM(COALESCE(VALOR_VENDA, VALOR)) AS TOTAL FROM FIN_CTARECEBER WHERE EMPRESA = :E AND IDVENDA = :V "
-            "AND ESPECIE IN ('CREDITOLOJA', 'CHEQUE') GROUP BY ESPECIE"));
+            "AND ESPECIE IN ('CREDITOLOJA', 'CHEQUE') AND %1 GROUP BY ESPECIE")
+            .arg(TMovimentosFinanceiros::SqlParcelaPropria()));
     r.bind(QStringLiteral("E"), empresa).bind(QStringLiteral("V"), m_venda).open();
     while (r.next())
         (r.value(QStringLiteral("ESPECIE")).toString().trimmed() == QLatin1String("CHEQUE") ? d->cheque : d->creditoLoja) =

@@ -1,6 +1,7 @@
 #include "TTextosPDV.h"
 
 #include "domain/TFormatos.h"
+#include "domain/TMovimentosFinanceiros.h"
 #include "domain/TSituacaoVenda.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
@@ -184,7 +185,8 @@ QStringList TTextosPDV::CupomNaoFiscal(zorv::db::Connection& c, int aCodigoVenda
     auto parcelas = [&](const QString& especie) {
         zorv::db::Query q(
             c, QStringLiteral("SELECT DOCUMENTO, VENCIMENTO, VALOR FROM FIN_CTARECEBER WHERE EMPRESA = :E AND IDVENDA = :V "
-                              "AND ESPECIE = :ESP ORDER BY VENCIMENTO, PARCELA, CODIGO"));
+                              "AND ESPECIE = :ESP AND %1 ORDER BY VENCIMENTO, PARCELA, CODIGO")
+                   .arg(TMovimentosFinanceiros::SqlParcelaPropria()));
         q.bind({{QStringLiteral("E"), empresa}, {QStringLiteral("V"), aCodigoVenda}, {QStringLiteral("ESP"), especie}}).open();
         QStringList linhas;
         Money total;

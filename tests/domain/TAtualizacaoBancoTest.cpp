@@ -317,7 +317,7 @@ TEST(CatalogoTest, HoldsTheVersionsDescriptionsAndSplittersInSlotOrder)
     r.CarregarAtualizacoes();
     const auto& a = r.Atualizacoes();
     // Versions that never existed.
-    const std::set<int> lacunas = {5, 53, 54, 55, 59};
+    const std::set<int> lacunas = {5, 53, 54, 55, 59, 79};
     // Versions whose preparation is committed apart before the version's own statements, and why.
     const std::map<int, const char*> preparos = {
         {27, "the table it drops loses its indexes in a commit of their own"},
@@ -423,7 +423,8 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
     EXPECT_EQ(q.value("DATA_VERSAO_SISTEMA").toDate(), QDate::currentDate());
     EXPECT_LE(qAbs(q.value("DATA_VERSAO_BANCO").toDateTime().secsTo(QDateTime::currentDateTime())), 120);
     EXPECT_EQ(q.value("OBSERVACOES").toString(),
-              QString::fromUtf8("COMPRAS: NF-e cancelada pelo emitente; NFE_DFE_CANCELAMENTOS; VIEW_COMPRAS"));
+              QString::fromUtf8("FIN_CTARECEBER/FIN_CTAPAGAR: parcelas complementares ligadas à venda e à compra do "
+                                "título; VIEW_FATURAS"));
     EXPECT_EQ(q.value("ATIVO").toString(), "SIM");
 }
 
@@ -857,6 +858,100 @@ TEST_F(AtualizaBancoTest, Version62GivesStoredTitlesTheirOpenAmountAndKind)
                     "FROM (SELECT * FROM FIN_CTARECEBER ORDER BY DOCUMENTO)"),
               "A 30.00 CREDITOLOJA; B 0.00 CHEQUE");
     EXPECT_EQ(Texto(conn, "SELECT CAST(VALOR_SALDO AS NUMERIC(18,2)) FROM FIN_CTAPAGAR"), "50.00");
+}
+
+// Version 80 links the balance instalments already stored (the rest of a partial settlement) to
+// the sale of the title they carry the rest of, and the payables' ones to its purchase and kind:
+// by the title's key, and, for balances written before they carried it, by the title of the
+// same company, date, person and document (a balance of a balance through its first title).
+// A balance two titles answer to, one of a title of no sale, and every other column stay as
+// they were; the sale's document no longer lists its balances.
+TEST_F(AtualizaBancoTest, Version80LinksStoredBalancesToTheSaleOrPurchaseOfTheirTitle)
+{
+    ASSERT_TRUE(Atualizar(conn, 79).Sucesso);
+    const int venda = conn.scalar("INSERT INTO VENDAS (EMPRESA, STATUS) VALUES (1, 'FECHADO') RETURNING CODIGO").toInt();
+    const int outra = conn.scalar("INSERT INTO VENDAS (EMPRESA, STATUS) VALUES (1, 'FECHADO') RETURNING CODIGO").toInt();
+    const int compra = conn.scalar("INSERT INTO COMPRAS (EMPRESA, NOTAFISCAL) VALUES (1, '4321') RETURNING CODIGO").toInt();
+    // A title as the settlements left it: document, sale, key of its title, settled or open.
+    const auto receber = [&](const char* doc, int idVenda, int origem, const char* quitado, int cliente = 7,
+                             const char* complementar = "SIM") {
+        return conn
+            .scalar("INSERT INTO FIN_CTARECEBER (EMPRESA, IDVENDA, CLIENTE, VENDEDOR, DOCUMENTO, DATA, VALOR, VALOR_SALDO, "
+                    "QUITADO, COMPLEMENTAR, ID_TITULO_ORIGEM, DATA_ATUALIZACAO) VALUES (1, :V, :C, 3, :D, '2025-03-10', 15, "
+                    "15, :Q, :S, :O, '2025-03-11 10:00:00') RETURNING CODIGO",
+                    {{"V", idVenda > 0 ? Value(idVenda) : Value()},
+                     {"C", cliente > 0 ? Value(cliente) : Value()},
+                     {"D", QString::fromLatin1(doc)},
+                     {"Q", QString::fromLatin1(quitado)},
+                     {"S", QString::fromLatin1(complementar)},
+                     {"O", origem > 0 ? Value(origem) : Value()}})
+            .toInt();
+    };
+    const int parcela = receber("77/001", venda, 0, "SIM", 7, "NAO");
+    const int porChave = receber("77/001-(P)", 0, parcela, "SIM");
+    const int saldoDoSaldo = receber("77/001-(P)-(P)", 0, porChave, "NAO");
+    const int semChave = receber("77/002-(P)", 0, 0, "NAO");
+    receber("77/002", venda, 0, "SIM", 7, "NAO");
+    const int deOutroCliente = receber("77/003-(P)", 0, 0, "NAO", 8);
+    receber("77/003", venda, 0, "SIM", 7, "NAO");
+    const int ambiguo = receber("88/001-(P)", 0, 0, "NAO");
+    receber("88/001", venda, 0, "SIM", 7, "NAO");
+    receber("88/001", outra, 0, "SIM", 7, "NAO");
+    const int avulso = receber("AVULSO-(P)", 0, receber("AVULSO", 0, 0, "SIM", 7, "NAO"), "NAO");
+
+    const auto pagar = [&](const char* doc, bool daCompra, const char* origem, int chave) {
+        return conn
+            .scalar("INSERT INTO FIN_CTAPAGAR (EMPRESA, IDCOMPRA, ORIGEM, FORNECEDOR, DOCUMENTO, DATA, VALOR, VALOR_SALDO, "
+                    "QUITADO, COMPLEMENTAR, ID_TITULO_ORIGEM) VALUES (1, :C, :O, 5, :D, '2025-03-10', 15, 15, 'NAO', :S, :T) "
+                    "RETURNING CODIGO",
+                    {{"C", daCompra ? Value(compra) : Value()},
+                     {"O", origem ? Value(QString::fromLatin1(origem)) : Value()},
+                     {"D", QString::fromLatin1(doc)},
+                     {"S", QString::fromLatin1(daCompra ? "NAO" : "SIM")},
+                     {"T", chave > 0 ? Value(chave) : Value()}})
+            .toInt();
+    };
+    const int fatura = pagar("4321/1", true, "COMPRA", 0);
+    const int pagarPorChave = pagar("4321/1-[P]", false, nullptr, fatura);
+    pagar("FRETE-4321", true, "FRETE", 0);
+    const int freteSemChave = pagar("FRETE-4321-[P]", false, nullptr, 0);
+    const auto linha = [&](const char* tabela, const char* pessoa, int codigo) {
+        return Texto(conn,
+                     QStringLiteral("SELECT TRIM(DOCUMENTO) || ' ' || TRIM(QUITADO) || ' ' || CAST(VALOR_SALDO AS NUMERIC(18,2)) "
+                                    "|| ' ' || COALESCE(%2, 0) || ' ' || COALESCE(ID_TITULO_ORIGEM, 0) FROM %1 WHERE CODIGO = :C")
+                         .arg(QLatin1String(tabela), QLatin1String(pessoa)),
+                     {{"C", codigo}});
+    };
+    const QString antes = linha("FIN_CTARECEBER", "CLIENTE", saldoDoSaldo) + linha("FIN_CTAPAGAR", "FORNECEDOR", freteSemChave);
+
+    const ResultadoAtualizacao r = Atualizar(conn);
+    ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
+    const auto vendaDe = [&](int codigo) {
+        return Contar(conn, "SELECT COALESCE(IDVENDA, 0) FROM FIN_CTARECEBER WHERE CODIGO = :C", {{"C", codigo}});
+    };
+    EXPECT_EQ(vendaDe(porChave), venda);
+    EXPECT_EQ(vendaDe(saldoDoSaldo), venda);
+    EXPECT_EQ(vendaDe(semChave), venda);
+    EXPECT_EQ(vendaDe(deOutroCliente), 0) << "a title of another customer is not its title";
+    EXPECT_EQ(vendaDe(ambiguo), 0) << "two titles answer: none is chosen";
+    EXPECT_EQ(vendaDe(avulso), 0);
+    EXPECT_EQ(Texto(conn,
+                    "SELECT COALESCE(IDCOMPRA, 0) || ' ' || COALESCE(TRIM(ORIGEM), '-') FROM FIN_CTAPAGAR WHERE CODIGO = :C",
+                    {{"C", pagarPorChave}}),
+              QStringLiteral("%1 COMPRA").arg(compra));
+    EXPECT_EQ(Texto(conn,
+                    "SELECT COALESCE(IDCOMPRA, 0) || ' ' || COALESCE(TRIM(ORIGEM), '-') FROM FIN_CTAPAGAR WHERE CODIGO = :C",
+                    {{"C", freteSemChave}}),
+              QStringLiteral("%1 FRETE").arg(compra));
+    // Nothing else changed: the balance still open and owed, its key and dates as they were.
+    EXPECT_EQ(linha("FIN_CTARECEBER", "CLIENTE", saldoDoSaldo) + linha("FIN_CTAPAGAR", "FORNECEDOR", freteSemChave), antes);
+    EXPECT_EQ(Contar(conn, "SELECT COUNT(*) FROM FIN_CTARECEBER WHERE DATA_ATUALIZACAO <> '2025-03-11 10:00:00'"), 0);
+    // The sale's document lists its own instalments.
+    EXPECT_EQ(Texto(conn,
+                    "SELECT LIST(TRIM(DOCUMENTO), ' ') FROM (SELECT DOCUMENTO FROM VIEW_FATURAS WHERE ID_VENDA = :V "
+                    "ORDER BY DOCUMENTO)",
+                    {{"V", venda}}),
+              "77/001 77/002 77/003 88/001");
 }
 
 // Version 76 gives each product that has barcodes its first one as the main GTIN the documents

@@ -8,6 +8,7 @@
 #include "domain/TBaixaTitulos.h"
 #include "domain/TConservacaoDinheiro.h"
 #include "domain/TErrosDominio.h"
+#include "domain/TInvariantesFinanceiros.h"
 #include "domain/TSaldosFinanceiros.h"
 #include "domain/TTitulosFinanceiros.h"
 
@@ -110,6 +111,8 @@ protected:
         EXPECT_TRUE(v.Conferem()) << v.Relatorio().toStdString();
         const TConservacao c = TConservacaoDinheiro::Verificar(conn);
         EXPECT_TRUE(c.Conserva()) << c.Relatorio().toStdString();
+        const TInvariantes invariantes = TInvariantesFinanceiros::Verificar(conn);
+        EXPECT_TRUE(invariantes.Valem()) << invariantes.Relatorio().toStdString();
     }
     TContextoFinanceiro ctx;
     int caixa = 0;

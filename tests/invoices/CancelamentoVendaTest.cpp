@@ -6,10 +6,12 @@
 #include "EmissaoNFeTeste.h"
 #include <gtest/gtest.h>
 
+#include "domain/TBaixaTitulos.h"
 #include "domain/TCofre.h"
 #include "domain/TConservacaoDinheiro.h"
 #include "domain/TControleCartao.h"
 #include "domain/TErrosDominio.h"
+#include "domain/TInvariantesFinanceiros.h"
 #include "domain/TItensVenda.h"
 #include "domain/TMovimentosFinanceiros.h"
 #include "domain/TSaldosFinanceiros.h"
@@ -250,7 +252,147 @@ TEST_F(CancelamentoVendaTest, EveryDocumentAndPaymentReversesTheSameThings)
         EXPECT_TRUE(saldos.Conferem()) << saldos.Relatorio().toStdString();
         const TConservacao conservacao = TConservacaoDinheiro::Verificar(conn);
         EXPECT_TRUE(conservacao.Conserva()) << conservacao.Relatorio().toStdString();
+        const TInvariantes invariantes = TInvariantesFinanceiros::Verificar(conn);
+        EXPECT_TRUE(invariantes.Valem()) << invariantes.Relatorio().toStdString();
     }
+}
+
+// A sale on store credit (the first instalment 15,00 for the counter's sale, 5,00 the second)
+// whose first instalment was received all but 5,00 at the register, the rest left as a balance
+// instalment "<doc>-(P)", then cancelled (an NF-e through its event, an NFC-e's posting): nothing
+// is owed for it afterwards. What was received stays received; the balance is cancelled as the
+// sale's other instalment still owed is. The reversal of what was received is refused: it would
+// make the instalment owed again for a cancelled sale. Before, the balance was written without
+// its sale, the cancellation did not find it, and the customer still owed 5,00.
+TEST_F(CancelamentoVendaTest, ABalanceInstalmentIsCancelledWithItsSale)
+{
+    const TContextoFinanceiro financeiro{1, 1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("CAIXA01")};
+    for (const Documento documento : {Documento::NFe, Documento::NFCe}) {
+        SCOPED_TRACE(documento == Documento::NFe ? "NF-e" : "NFC-e");
+        const int v = documento == Documento::NFe ? nfe(Pagamento::CreditoLoja) : nfce(Pagamento::CreditoLoja);
+        const int primeira = contar(QStringLiteral("SELECT CODIGO FROM FIN_CTARECEBER WHERE IDVENDA = :V AND PARCELA = 1"), v);
+        const Money valor = coluna(QStringLiteral("FIN_CTARECEBER"), primeira, "VALOR").toMoney();
+        if (documento == Documento::NFCe) {
+            EXPECT_EQ(valor, Money(15));
+        }
+        TDadosBaixa d;
+        d.Lado = TLadoTitulo::Receber;
+        d.Codigo = primeira;
+        d.DataPagamento = QDate::currentDate();
+        d.Valores.Valor = valor;
+        d.Valores.ValorPago = valor - Money(5);
+        d.Destino = TDestinoBaixa::Caixa;
+        d.Caixa = caixa;
+        d.NomePessoa = QStringLiteral("CLIENTE");
+        d.GerarParcela = true;
+        const TResultadoBaixa baixa = TBaixaTitulos::Baixar(conn, financeiro, d);
+        ASSERT_GT(baixa.Parcela, 0);
+        EXPECT_EQ(coluna(QStringLiteral("FIN_CTARECEBER"), baixa.Parcela, "VALOR").toMoney(), Money(5));
+        // The note lists its own instalments, the balance apart.
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM VIEW_FATURAS WHERE ID_VENDA = :V"), v), 2);
+
+        cancelar(documento, v);
+
+        EXPECT_EQ(col(v, "STATUS"), QStringLiteral("CANCELADO"));
+        const auto devido = [&] {
+            return contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE (IDVENDA = :V OR CODIGO = :P) AND "
+                                         "COALESCE(QUITADO, 'NAO') = 'NAO'")
+                              .replace(QLatin1String(":P"), QString::number(baixa.Parcela)),
+                          v);
+        };
+        EXPECT_EQ(devido(), 0) << "something is still owed for the cancelled sale";
+        EXPECT_EQ(coluna(QStringLiteral("FIN_CTARECEBER"), baixa.Parcela, "QUITADO").toString().trimmed(),
+                  QStringLiteral("CENCELADO"));
+        EXPECT_EQ(coluna(QStringLiteral("FIN_CTARECEBER"), baixa.Parcela, "VALOR_SALDO").toMoney(), Money());
+        EXPECT_EQ(coluna(QStringLiteral("FIN_CTARECEBER"), primeira, "QUITADO").toString().trimmed(), QStringLiteral("SIM"));
+        EXPECT_EQ(coluna(QStringLiteral("FIN_CTARECEBER"), primeira, "VALOR_PAGO").toMoney(), valor - Money(5));
+
+        TDadosEstorno e;
+        e.Lado = TLadoTitulo::Receber;
+        e.Codigo = primeira;
+        e.Caixa = caixa;
+        e.NomePessoa = QStringLiteral("CLIENTE");
+        try {
+            TBaixaTitulos::Estornar(conn, financeiro, e);
+            ADD_FAILURE() << "the receipt of a cancelled sale's instalment was reversed";
+        } catch (const TErroValorInvalido& x) {
+            EXPECT_EQ(x.message(),
+                      QStringLiteral("O documento %1 é da venda %2, que foi cancelada: o seu recebimento não pode ser "
+                                     "estornado, pois o documento voltaria a ser devido.")
+                          .arg(coluna(QStringLiteral("FIN_CTARECEBER"), primeira, "DOCUMENTO").toString().trimmed())
+                          .arg(v));
+        }
+        EXPECT_EQ(devido(), 0);
+
+        const TVerificacaoSaldos saldos = TSaldosFinanceiros::Verificar(conn);
+        EXPECT_TRUE(saldos.Conferem()) << saldos.Relatorio().toStdString();
+        const TConservacao conservacao = TConservacaoDinheiro::Verificar(conn);
+        EXPECT_TRUE(conservacao.Conserva()) << conservacao.Relatorio().toStdString();
+        const TInvariantes invariantes = TInvariantesFinanceiros::Verificar(conn);
+        EXPECT_TRUE(invariantes.Valem()) << invariantes.Relatorio().toStdString();
+    }
+}
+
+// The reversal of an instalment's receipt and the cancellation of its sale meet: the
+// cancellation (an NFC-e's posting) is held before its commit while the reversal runs at
+// another terminal; the reversal waits for it (the engine shows it waiting on the sale) and is
+// then refused, the instalment left received. Before, the reversal did not wait: it reopened the
+// instalment the cancellation had just seen received, owed for a cancelled sale.
+TEST_F(CancelamentoVendaTest, AReversalWaitsForTheCancellationOfItsSale)
+{
+    const TContextoFinanceiro financeiro{1, 1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("CAIXA01")};
+    const int v = nfce(Pagamento::CreditoLoja);
+    const int primeira = contar(QStringLiteral("SELECT CODIGO FROM FIN_CTARECEBER WHERE IDVENDA = :V AND PARCELA = 1"), v);
+    TDadosBaixa d;
+    d.Lado = TLadoTitulo::Receber;
+    d.Codigo = primeira;
+    d.DataPagamento = QDate::currentDate();
+    d.Valores.Valor = Money(15);
+    d.Valores.ValorPago = Money(15);
+    d.Destino = TDestinoBaixa::Banco;
+    d.ContaCredito = contaPix;
+    d.NomePessoa = QStringLiteral("CLIENTE");
+    TBaixaTitulos::Baixar(conn, financeiro, d);
+
+    db::Connection outro, monitor;
+    outro.open(params);
+    monitor.open(params);
+    const qint64 anexo = anexoDe(outro);
+    TManutencaoNFCe m(conn, contexto());
+    std::future<QString> estorno;
+    bool esperou = false;
+    m.AntesDeConfirmar = [&] {
+        estorno = std::async(std::launch::async, [&]() -> QString {
+            try {
+                TDadosEstorno e;
+                e.Lado = TLadoTitulo::Receber;
+                e.Codigo = primeira;
+                e.NomePessoa = QStringLiteral("CLIENTE");
+                TBaixaTitulos::Estornar(outro, financeiro, e);
+                return QStringLiteral("estornado");
+            } catch (const std::exception& e) {
+                return zorv::messageOf(e);
+            }
+        });
+        esperou = esperarBloqueio(monitor, anexo,
+                                  [&] { return estorno.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    };
+    TCancelamentoNFCe c;
+    c.Registrado = true;
+    c.Codigo = 135;
+    c.Motivo = QStringLiteral("CLIENTE DESISTIU DA COMPRA");
+    c.Protocolo = QStringLiteral("135240000000003");
+    c.Data = QDateTime::currentDateTime();
+    EXPECT_TRUE(m.RegistrarCancelamento(v, &c));
+    ASSERT_TRUE(estorno.valid());
+    EXPECT_TRUE(esperou) << "the reversal did not wait for the cancellation";
+    EXPECT_TRUE(estorno.get().startsWith(QStringLiteral("O documento %1/001 é da venda %1, que foi cancelada").arg(v)));
+    EXPECT_EQ(coluna(QStringLiteral("FIN_CTARECEBER"), primeira, "QUITADO").toString().trimmed(), QStringLiteral("SIM"));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE IDVENDA = :V AND QUITADO = 'NAO'"), v), 0);
+    const TConservacao conservacao = TConservacaoDinheiro::Verificar(conn);
+    EXPECT_TRUE(conservacao.Conserva()) << conservacao.Relatorio().toStdString();
+    const TInvariantes invariantes = TInvariantesFinanceiros::Verificar(conn);
+    EXPECT_TRUE(invariantes.Valem()) << invariantes.Relatorio().toStdString();
 }
 
 namespace {
@@ -307,6 +449,8 @@ protected:
         EXPECT_TRUE(saldos.Conferem()) << saldos.Relatorio().toStdString();
         const TConservacao c = TConservacaoDinheiro::Verificar(conn);
         EXPECT_TRUE(c.Conserva()) << c.Relatorio().toStdString();
+        const TInvariantes invariantes = TInvariantesFinanceiros::Verificar(conn);
+        EXPECT_TRUE(invariantes.Valem()) << invariantes.Relatorio().toStdString();
     }
     TConfigEventosNFe eventos()
     {

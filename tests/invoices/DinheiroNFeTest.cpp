@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "domain/TConservacaoDinheiro.h"
+#include "domain/TInvariantesFinanceiros.h"
 #include "domain/TSaldosFinanceiros.h"
 #include "invoices/TEventosNFe.h"
 
@@ -57,6 +58,8 @@ protected:
         EXPECT_TRUE(s.Conferem()) << s.Relatorio().toStdString();
         const TConservacao c = TConservacaoDinheiro::Verificar(conn);
         EXPECT_TRUE(c.Conserva()) << c.Relatorio().toStdString();
+        const TInvariantes invariantes = TInvariantesFinanceiros::Verificar(conn);
+        EXPECT_TRUE(invariantes.Valem()) << invariantes.Relatorio().toStdString();
     }
     // A note of 2 x A1 of that operation, paid by that form (1 cash, 2 debit card, 4 store
     // credit, 5 cheque, 6 PIX), its item of that CFOP.

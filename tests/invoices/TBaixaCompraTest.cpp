@@ -10,8 +10,11 @@
 #include "domain/TConversaoCFOP.h"
 #include "domain/TErrosDominio.h"
 #include "domain/TEstoqueController.h"
+#include "domain/TInvariantesFinanceiros.h"
 #include "domain/TSaldosFinanceiros.h"
 #include "invoices/TBaixaCompra.h"
+#include "invoices/TCancelamentoCompra.h"
+#include "invoices/TItensCompra.h"
 #include "platform/core/ExactDecimal.h"
 #include "platform/db/Query.h"
 
@@ -449,6 +452,124 @@ TEST_F(BaixaCompraTest, APurchaseIsNeverDeletedWhileItsPayableIsBeingPaid)
         EXPECT_TRUE(v.Conferem()) << v.Relatorio().toStdString();
         const TConservacao dinheiro = TConservacaoDinheiro::Verificar(conn);
         EXPECT_TRUE(dinheiro.Conserva()) << dinheiro.Relatorio().toStdString();
+        const TInvariantes invariantes = TInvariantesFinanceiros::Verificar(conn);
+        EXPECT_TRUE(invariantes.Valem()) << invariantes.Relatorio().toStdString();
+    }
+}
+
+// A purchase's payable of 15,00 paid 10,00 from the bank, the rest left as a balance "<doc>-[P]":
+// the balance is the purchase's payable as the others are. Its note cancelled by the supplier,
+// the balance is cancelled with the instalment still owed and the paid one is kept; its payment
+// is then not reversed (it would be owed again for a cancelled note). The purchase itself is
+// not deleted while a payable was paid; once the payment is reversed (which deletes the balance)
+// it is, and no payable of it is left. Before, the balance was written without the purchase:
+// the supplier's cancellation left 5,00 owed for a cancelled note.
+TEST_F(BaixaCompraTest, ABalanceOfAPartlyPaidPayableGoesWithItsPurchase)
+{
+    const int conta =
+        conn.scalar(QStringLiteral("INSERT INTO CONTA_CORRENTE (EMPRESA, NOME_CORRENTISTA, AGENCIA, CTA_CORRENTE, SALDOINICIAL, "
+                                   "SALDO) VALUES (1, 'BANCO DA LOJA', '0001', '123', 500, 500) RETURNING CODIGO"))
+            .toInt();
+    const int fornecedor = conn.scalar(QStringLiteral("INSERT INTO CAD_FORNECEDOR (NOME, ATIVO) VALUES ('FORNECEDOR', 'SIM') "
+                                                      "RETURNING CODIGO"))
+                               .toInt();
+    const TContextoFinanceiro fin{1, 1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("CAIXA01")};
+    enum class Fim { CanceladaPeloEmitente, Excluida };
+    int n = 0;
+    for (const Fim fim : {Fim::CanceladaPeloEmitente, Fim::Excluida}) {
+        SCOPED_TRACE(fim == Fim::Excluida ? "purchase deleted" : "note cancelled by the supplier");
+        const int c = compraCom({{"1", "0", "20", "1"}});
+        const QString chave = QStringLiteral("3526129988877700016655001000004321100000%1").arg(++n, 4, 10, QLatin1Char('0'));
+        conn.execute(QStringLiteral("UPDATE COMPRAS SET FORNECEDOR = :F, CHAVE_NFE = :K WHERE CODIGO = :C"),
+                     {{QStringLiteral("F"), fornecedor}, {QStringLiteral("K"), chave}, {QStringLiteral("C"), c}});
+        const auto pagar = [&](const char* doc, const char* valor) {
+            return conn
+                .scalar(QStringLiteral("INSERT INTO FIN_CTAPAGAR (EMPRESA, IDCOMPRA, ORIGEM, FORNECEDOR, DOCUMENTO, DATA, "
+                                       "VENCIMENTO, VALOR, VALOR_SALDO, QUITADO) VALUES (1, :C, 'COMPRA', :F, :D, CURRENT_DATE, "
+                                       "CURRENT_DATE, :V, :V, 'NAO') RETURNING CODIGO"),
+                        {{QStringLiteral("C"), c},
+                         {QStringLiteral("F"), fornecedor},
+                         {QStringLiteral("D"), QString::fromLatin1(doc)},
+                         {QStringLiteral("V"), m(valor)}})
+                .toInt();
+        };
+        const int primeira = pagar("4321/001", "15");
+        pagar("4321/002", "5");
+        TDadosBaixa d;
+        d.Lado = TLadoTitulo::Pagar;
+        d.Codigo = primeira;
+        d.DataPagamento = QDate::currentDate();
+        d.Valores.Valor = Money(15);
+        d.Valores.ValorPago = Money(10);
+        d.Destino = TDestinoBaixa::Banco;
+        d.ContaCredito = conta;
+        d.GerarParcela = true;
+        const TResultadoBaixa b = TBaixaTitulos::Baixar(conn, fin, d);
+        ASSERT_GT(b.Parcela, 0);
+        EXPECT_EQ(texto(QStringLiteral("SELECT COALESCE(IDCOMPRA, 0) || ' ' || COALESCE(TRIM(ORIGEM), '-') || ' ' || "
+                                       "CAST(VALOR AS NUMERIC(18,2)) FROM FIN_CTAPAGAR WHERE CODIGO = :P"),
+                        {{QStringLiteral("P"), b.Parcela}}),
+                  QStringLiteral("%1 COMPRA 5.00").arg(c));
+        // The purchase window lists the note's own instalments.
+        EXPECT_EQ(TItensCompra::LerContasPagar(conn, c, QStringLiteral("COMPRA")).size(), 2u);
+        const auto devido = [&] {
+            return conn
+                .scalar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTAPAGAR WHERE (IDCOMPRA = :C OR CODIGO = :P) AND "
+                                       "COALESCE(QUITADO, 'NAO') = 'NAO'"),
+                        {{QStringLiteral("C"), c}, {QStringLiteral("P"), b.Parcela}})
+                .toInt();
+        };
+        TDadosEstorno e;
+        e.Lado = TLadoTitulo::Pagar;
+        e.Codigo = primeira;
+
+        if (fim == Fim::CanceladaPeloEmitente) {
+            TCancelamentoNFe k;
+            k.Chave = chave;
+            k.Protocolo = QStringLiteral("135260000099999");
+            k.Data = QDateTime::currentDateTime();
+            k.Motivo = QStringLiteral("Nota emitida com valor errado");
+            const TResultadoCancelamento r = TCancelamentoCompra::Registrar(conn, 1, k);
+            EXPECT_EQ(r.ContasCanceladas, 2);
+            EXPECT_EQ(r.ContasPagas, 1);
+            EXPECT_EQ(devido(), 0) << "something is still owed for the cancelled note";
+            EXPECT_EQ(
+                texto(QStringLiteral("SELECT QUITADO FROM FIN_CTAPAGAR WHERE CODIGO = :P"), {{QStringLiteral("P"), b.Parcela}}),
+                QStringLiteral("CENCELADO"));
+            EXPECT_EQ(
+                texto(QStringLiteral("SELECT QUITADO FROM FIN_CTAPAGAR WHERE CODIGO = :P"), {{QStringLiteral("P"), primeira}}),
+                QStringLiteral("SIM"));
+            try {
+                TBaixaTitulos::Estornar(conn, fin, e);
+                ADD_FAILURE() << "the payment of a cancelled note's payable was reversed";
+            } catch (const TErroValorInvalido& x) {
+                EXPECT_EQ(x.message(), QStringLiteral("O documento 4321/001 é da compra %1, cuja NF-e foi cancelada pelo "
+                                                      "emitente: o seu pagamento não pode ser estornado, pois o documento "
+                                                      "voltaria a ser devido.")
+                                           .arg(c));
+            }
+            EXPECT_EQ(devido(), 0);
+        } else {
+            EXPECT_EQ(recusa([&] { TBaixaCompra::Excluir(conn, ctx(), c); }).motivo(), Motivo::ContaPaga);
+            EXPECT_EQ(devido(), 2);
+            TBaixaTitulos::Estornar(conn, fin, e);
+            EXPECT_EQ(
+                contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTAPAGAR WHERE CODIGO = :P"), {{QStringLiteral("P"), b.Parcela}}),
+                0);
+            TBaixaCompra::Excluir(conn, ctx(), c);
+            EXPECT_EQ(devido(), 0);
+            // Nothing of the supplier's is owed any more: no balance was left without its purchase.
+            EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTAPAGAR WHERE FORNECEDOR = :F AND "
+                                            "COALESCE(QUITADO, 'NAO') = 'NAO'"),
+                             {{QStringLiteral("F"), fornecedor}}),
+                      0);
+        }
+        const TVerificacaoSaldos v = TSaldosFinanceiros::Verificar(conn);
+        EXPECT_TRUE(v.Conferem()) << v.Relatorio().toStdString();
+        const TConservacao dinheiro = TConservacaoDinheiro::Verificar(conn);
+        EXPECT_TRUE(dinheiro.Conserva()) << dinheiro.Relatorio().toStdString();
+        const TInvariantes invariantes = TInvariantesFinanceiros::Verificar(conn);
+        EXPECT_TRUE(invariantes.Valem()) << invariantes.Relatorio().toStdString();
     }
 }
 

@@ -11,6 +11,7 @@
 #include "domain/TBaixaTitulos.h"
 #include "domain/TConservacaoDinheiro.h"
 #include "domain/TErrosDominio.h"
+#include "domain/TInvariantesFinanceiros.h"
 #include "domain/TItensVenda.h"
 #include "domain/TMovimentosFinanceiros.h"
 #include "invoices/TEntradaNFe.h"
@@ -784,5 +785,7 @@ TEST_F(EmissaoNFeTest, ANumberedNoteWhosePaymentFormChangesIsOwedOnce)
         }
         const TConservacao c = TConservacaoDinheiro::Verificar(conn);
         EXPECT_TRUE(c.Conserva()) << c.Relatorio().toStdString();
+        const TInvariantes invariantes = TInvariantesFinanceiros::Verificar(conn);
+        EXPECT_TRUE(invariantes.Valem()) << invariantes.Relatorio().toStdString();
     }
 }

@@ -6,6 +6,7 @@
 #include "BancoDominio.h"
 #include "domain/TConservacaoDinheiro.h"
 #include "domain/TErrosDominio.h"
+#include "domain/TInvariantesFinanceiros.h"
 #include "domain/TSaldosFinanceiros.h"
 #include "platform/db/Query.h"
 #include "pos/TCaixaSessao.h"
@@ -221,6 +222,8 @@ TEST_F(MovimentacaoContasTest, CadaEspecieEntreCadaParDeLadosConservaOuERecusada
                 conferem(caixaTocado);
                 const TConservacao c = TConservacaoDinheiro::Verificar(conn, 1);
                 EXPECT_TRUE(c.Conserva()) << c.Relatorio().toStdString();
+                const TInvariantes invariantes = TInvariantesFinanceiros::Verificar(conn, 1);
+                EXPECT_TRUE(invariantes.Valem()) << invariantes.Relatorio().toStdString();
             }
 }
 

@@ -10,6 +10,7 @@
 #include "domain/TConservacaoDinheiro.h"
 #include "domain/TControleCartao.h"
 #include "domain/TErrosDominio.h"
+#include "domain/TInvariantesFinanceiros.h"
 #include "platform/db/Query.h"
 #include "pos/TPagamentoPDV.h"
 #include "pos/TParcelasPDV.h"
@@ -240,6 +241,8 @@ protected:
     {
         const TConservacao c = TConservacaoDinheiro::Verificar(conn);
         EXPECT_TRUE(c.Conserva()) << c.Relatorio().toStdString();
+        const TInvariantes invariantes = TInvariantesFinanceiros::Verificar(conn);
+        EXPECT_TRUE(invariantes.Valem()) << invariantes.Relatorio().toStdString();
     }
     TContextoVenda contexto{1, QStringLiteral("CAIXA01"), 1, QStringLiteral("ADMINISTRADOR")};
     TContextoFinanceiro financeiro{1, 1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("CAIXA01")};

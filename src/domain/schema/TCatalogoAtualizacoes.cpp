@@ -761,4 +761,22 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
                              "AND RDB$FIELD_NAME = 'CANCELADA'"),
               1, QStringLiteral("coluna CANCELADA em VIEW_COMPRAS"))},
         true);
+    // The balance instalments of partial settlements belong to their title's sale or purchase;
+    // the sale's document lists its own instalments only.
+    poe(78,
+        TAtualizacaoInfo::Create(80, Script(QStringLiteral("080")),
+                                 S("FIN_CTARECEBER/FIN_CTAPAGAR: parcelas complementares ligadas à venda e à compra do título; "
+                                   "VIEW_FATURAS"),
+                                 L),
+        {Cons(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER P JOIN FIN_CTARECEBER T ON T.CODIGO = P.ID_TITULO_ORIGEM "
+                             "AND T.EMPRESA IS NOT DISTINCT FROM P.EMPRESA WHERE P.COMPLEMENTAR = 'SIM' AND P.IDVENDA IS NULL "
+                             "AND T.IDVENDA IS NOT NULL"),
+              0, QStringLiteral("parcelas complementares a receber sem a venda do seu título")),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM FIN_CTAPAGAR P JOIN FIN_CTAPAGAR T ON T.CODIGO = P.ID_TITULO_ORIGEM "
+                             "AND T.EMPRESA IS NOT DISTINCT FROM P.EMPRESA WHERE P.COMPLEMENTAR = 'SIM' AND P.IDCOMPRA IS NULL "
+                             "AND T.IDCOMPRA IS NOT NULL"),
+              0, QStringLiteral("parcelas complementares a pagar sem a compra do seu título")),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM VIEW_FATURAS F JOIN FIN_CTARECEBER R ON R.CODIGO = F.CODIGO "
+                             "WHERE R.COMPLEMENTAR = 'SIM'"),
+              0, QStringLiteral("VIEW_FATURAS sem as parcelas complementares"))});
 }
