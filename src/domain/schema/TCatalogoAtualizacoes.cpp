@@ -761,4 +761,9 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
                              "AND RDB$FIELD_NAME = 'CANCELADA'"),
               1, QStringLiteral("coluna CANCELADA em VIEW_COMPRAS"))},
         true);
+    // The payables of an entry NF-e the shop issues, by the note.
+    poe(82,
+        TAtualizacaoInfo::Create(84, Script(QStringLiteral("084")),
+                                 S("FIN_CTAPAGAR.ID_VENDA: contas a pagar da NF-e de entrada emitida pela loja"), L),
+        {Col("FIN_CTAPAGAR.ID_VENDA"), Res("FK_FIN_CTAPAGAR_ID_VENDA")}, true);
 }
