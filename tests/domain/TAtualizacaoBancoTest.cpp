@@ -423,7 +423,7 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
     EXPECT_EQ(q.value("DATA_VERSAO_SISTEMA").toDate(), QDate::currentDate());
     EXPECT_LE(qAbs(q.value("DATA_VERSAO_BANCO").toDateTime().secsTo(QDateTime::currentDateTime())), 120);
     EXPECT_EQ(q.value("OBSERVACOES").toString(),
-              QString::fromUtf8("COMPRAS: NF-e cancelada pelo emitente; NFE_DFE_CANCELAMENTOS; VIEW_COMPRAS"));
+              QString::fromUtf8("FIN_CTAPAGAR.ID_VENDA: contas a pagar da NF-e de entrada emitida pela loja"));
     EXPECT_EQ(q.value("ATIVO").toString(), "SIM");
 }
 
