@@ -619,4 +619,13 @@ TEST_F(DinheiroNFeTest, AnEntryNoteOnTermsOwesItsPersonTheInstalments)
     EXPECT_EQ(aPagar(outra, "CENCELADO"), 2);
     EXPECT_EQ(gaveta(caixa), gavetaAntes);
     conservado();
+
+    // A note whose use is denied documents no purchase: its person is owed nothing.
+    const int negada = notaEntrada();
+    ASSERT_TRUE(e.GerarParcelas(negada).Gerou);
+    sefaz.pushMode(Svc::Authorisation, SefazStandIn::Mode::Denied);
+    EXPECT_EQ(emitir(negada).Desfecho, TDesfechoNFe::Denegada);
+    EXPECT_EQ(aPagar(negada), 0);
+    EXPECT_EQ(aPagar(negada, "CENCELADO"), 2);
+    conservado();
 }
