@@ -713,7 +713,8 @@ private:
         }
         if (forma == u"DEBITO" || forma == u"CREDITO 3X")
             entrada.GravarCartao(v, 0, QStringLiteral("AUT%1").arg(rng.bounded(999999)), QStringLiteral("11.222.333/0001-81"));
-        if (forma == u"CREDIARIO 3X") {
+        // Instalments are a payment: an operation that carries none has none to generate.
+        if (forma == u"CREDIARIO 3X" && t.dinheiro != 0) {
             const TResultadoParcelas p = entrada.GerarParcelas(v);
             if (!p.Gerou) throw zorv::InvalidOperation(p.Mensagem);
         }

@@ -2,6 +2,7 @@
 #include "domain/TBaixaTitulos.h"
 
 #include "domain/TConservacaoDinheiro.h"
+#include "domain/TContasPagarNFe.h"
 #include "domain/TErrosDominio.h"
 #include "domain/TFormatos.h"
 #include "domain/TMovimentosFinanceiros.h"
@@ -192,6 +193,15 @@ void conferirDonoCancelado(Connection& c, const Titulo& t)
     }
 }
 
+// A payable of an entry NF-e the shop issues is owed once the note is authorised: before that
+// the note may never document the purchase (TContasPagarNFe).
+void conferirNotaDeEntrada(Connection& c, TLadoTitulo lado, int empresa, const Titulo& t)
+{
+    if (lado != TLadoTitulo::Pagar || t.quitado != u"NAO") return;
+    if (const QString recusa = TContasPagarNFe::RecusaPagamento(c, empresa, t.codigo); !recusa.isEmpty())
+        throw TErroValorInvalido(recusa);
+}
+
 // The settlement's checks in the dialog's order, on the title as read.
 void conferir(const Titulo& t, const TDadosBaixa& d)
 {
@@ -334,6 +344,7 @@ TApuracaoBaixa TBaixaTitulos::Conferir(Connection& aConexao, const TContextoFina
 {
     const Titulo t = lerTitulo(aConexao, d.Lado, aContexto.Empresa, d.Codigo, false);
     conferirVendaDoPDV(aConexao, t);
+    conferirNotaDeEntrada(aConexao, d.Lado, aContexto.Empresa, t);
     conferir(t, d);
     const TValoresBaixa v = valoresDoTitulo(t, d.Valores);
     return Apurar(v.Valor, v.DescontoValor, v.ValorPago);
@@ -346,6 +357,7 @@ TResultadoBaixa TBaixaTitulos::Baixar(Connection& aConexao, const TContextoFinan
     bloquearCompraDoTitulo(aConexao, d.Lado, ctx.Empresa, d.Codigo);
     const Titulo t = lerTitulo(aConexao, d.Lado, ctx.Empresa, d.Codigo, true);
     conferirVendaDoPDV(aConexao, t);
+    conferirNotaDeEntrada(aConexao, d.Lado, ctx.Empresa, t);
     conferir(t, d);
     const TValoresBaixa v = valoresDoTitulo(t, d.Valores);
     TResultadoBaixa r;

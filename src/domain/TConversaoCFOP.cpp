@@ -312,6 +312,15 @@ bool TTabelaCFOP::PagamentoEmissao(int ATpNF, int ACFOP)
     return !g || g->pagaNaEmissao;
 }
 
+bool TTabelaCFOP::PagamentoOpcional(int ATpNF, int ACFOP)
+{
+    const bool saida = ATpNF == 1;
+    const int digito = ACFOP / 1000;
+    const int resto = ACFOP % 1000;
+    if (ACFOP < 1000 || ACFOP > 9999 || (saida ? digito < 5 || digito > 7 : digito < 1 || digito > 3)) return false;
+    return resto == 949 || !grupoDe(saida ? Lado::Saida : Lado::Entrada, digito, resto);
+}
+
 TMovimentoEstoqueNFe TTabelaCFOP::MovimentoEmissao(int AFinNFe, int ATpNF, int ACFOP)
 {
     // A complementary or adjustment note corrects the values or taxes of a note issued before,

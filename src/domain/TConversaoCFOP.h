@@ -73,4 +73,8 @@ public:
     // direction carries none, a code the table does not hold carries one (TDinheiroNFe adds the
     // note's purpose).
     static bool PagamentoEmissao(int ATpNF, int ACFOP);
+    // Whether that payment is the user's to say: "another exit" and "another entry" (x949), and
+    // a code of the note's direction the table does not hold, may or may not be paid. The note's
+    // payment form then decides (TDinheiroNFe): none means none.
+    static bool PagamentoOpcional(int ATpNF, int ACFOP);
 };

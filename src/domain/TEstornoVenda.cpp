@@ -1,5 +1,6 @@
 #include "domain/TEstornoVenda.h"
 
+#include "domain/TContasPagarNFe.h"
 #include "domain/TErrosDominio.h"
 #include "domain/TEstoqueController.h"
 #include "domain/TItensVenda.h"
@@ -120,6 +121,8 @@ void TEstornoVenda::EstornarVenda(zorv::db::Connection& aConexao, const TContext
     TMovimentosFinanceiros::CancelarParcelasAbertas(aConexao, aEmpresa, aVenda);
     TMovimentosFinanceiros::ExcluirCartoesAbertos(aConexao, aEmpresa, aVenda);
     TMovimentosFinanceiros::MarcarCartoesVendaCancelada(aConexao, aEmpresa, aVenda);
+    // What an entry note the shop issued still owed its person on terms is cancelled too.
+    TContasPagarNFe::CancelarAbertas(aConexao, aEmpresa, aVenda);
 
     // 4, 5. The money the sale booked, reversed row by row: each register row by its opposite
     // in the canceller's open register, each bank row by its opposite with the balance.

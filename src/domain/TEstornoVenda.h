@@ -10,7 +10,8 @@
 //        items back in (TItensVenda::CancelarEstoqueVenda, "CANCEL-NFCE-<sale>"); rows undone
 //        before are not undone again;
 //     2. the receivables still owed cancelled, the balance instalments of partial receipts
-//        among them (they carry the sale); one the customer paid stays paid;
+//        among them (they carry the sale); one the customer paid stays paid; the payables
+//        of an entry NF-e the shop issued (TContasPagarNFe) likewise;
 //     3. the card receivables the card company has not paid deleted; a paid one stays, marked
 //        (TMovimentosFinanceiros::MarcaCartaoVendaCancelada);
 //     4. each cash register row of the sale reversed (EstornarCaixa);

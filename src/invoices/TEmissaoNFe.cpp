@@ -2,6 +2,7 @@
 
 #include "domain/TClienteRecord.h"
 #include "domain/TConsultas.h"
+#include "domain/TContasPagarNFe.h"
 #include "domain/TConversaoCFOP.h"
 #include "domain/TDinheiroNFe.h"
 #include "domain/TErrosDominio.h"
@@ -132,8 +133,10 @@ struct TEmissaoNFe::Venda {
     int formaPagamento = 0, bandeira = -1, caixa = 0, cliente = 0;
     QString tipoPagamento;
     Money total;
-    // What the note's operation does with money: receives its payment, pays it, or neither.
+    // What the note's operation does with money: receives its payment, pays it, or neither; and
+    // the refusal of a note that mixes operations that are paid with operations that are not.
     TSentidoDinheiroNFe sentido = TSentidoDinheiroNFe::Nenhum;
+    QString mistura;
     bool semPagamento() const { return sentido == TSentidoDinheiroNFe::Nenhum; }
 };
 
@@ -212,7 +215,9 @@ TEmissaoNFe::Venda TEmissaoNFe::ler(int aVenda) const
     v.cliente = q.value(12).toInt();
     v.total = q.value(13).toMoney();
     v.tipoPagamento = TipoPagamento(m_conexao, v.formaPagamento);
-    v.sentido = TDinheiroNFe::DaNota(m_conexao, v.codigo);
+    const TDinheiroNota dinheiro = TDinheiroNFe::Nota(m_conexao, v.codigo);
+    v.sentido = dinheiro.Sentido;
+    v.mistura = dinheiro.Mistura;
     return v;
 }
 
@@ -316,15 +321,20 @@ TResultadoNFe TEmissaoNFe::verificar(const Venda& v)
     const db::Params chave = {{QStringLiteral("E"), empresa}, {QStringLiteral("V"), v.codigo}};
     if (!v.finalidade.isEmpty() && v.finalidade != u"0" && v.chaveReferenciada.isEmpty())
         return recusar(TPendenciaNFe::ChaveReferenciada, QStringLiteral("Informe a chave referenciada"));
-    // An entry note the shop pays: the money leaves the register or the PIX account now; what the
-    // shop owes a supplier on terms is a payable, not this note's payment.
-    if (v.sentido == TSentidoDinheiroNFe::Paga && v.formaPagamento > 0 && v.tipoPagamento != u"FPDINHEIRO"
-        && v.tipoPagamento != u"FPINSTANTANEO")
+    // A note's value is either its payment (vPag = vNF) or nothing: operations that are paid and
+    // operations that are not go on notes of their own, whatever the payment form.
+    if (!v.mistura.isEmpty()) return recusar(TPendenciaNFe::Dados, v.mistura);
+    // An entry note the shop pays: in cash from the register, by PIX from the PIX account, or on
+    // terms (its instalments are payables to the note's person, TContasPagarNFe). The shop's own
+    // card or cheque has no finance row that pays it (the card receivables and the cheques are
+    // the customers'): refused, said why.
+    const bool aPrazo = parcelado(v.tipoPagamento);
+    if (v.sentido == TSentidoDinheiroNFe::Paga && (cartao(v.tipoPagamento) || v.tipoPagamento == u"FPCHEQUE"))
         return recusar(TPendenciaNFe::Dados,
-                       QStringLiteral("Nesta NF-e de entrada a loja paga o valor da nota: a forma de pagamento deve ser "
-                                      "Dinheiro (sai do caixa) ou PIX (sai da conta do PIX).\r\nUma compra a prazo é "
-                                      "lançada em Contas a Pagar."));
-    if (v.sentido == TSentidoDinheiroNFe::Recebe && parcelado(v.tipoPagamento)) {
+                       QStringLiteral("Nesta NF-e de entrada a loja paga o valor da nota: cartão e cheque da loja não têm "
+                                      "lançamento no financeiro.\r\nUse Dinheiro (sai do caixa), PIX (sai da conta do PIX) ou "
+                                      "uma forma a prazo (as parcelas vão para Contas a Pagar)."));
+    if (v.sentido == TSentidoDinheiroNFe::Recebe && aPrazo) {
         // The instalments are owed by the note's customer: the company's default consumer owes nothing.
         if (TClienteRecord::SemCliente(m_conexao, empresa, v.cliente))
             return recusar(TPendenciaNFe::Dados, TClienteRecord::MensagemSemCliente());
@@ -367,6 +377,35 @@ TResultadoNFe TEmissaoNFe::verificar(const Venda& v)
         } catch (const TErroValorInvalido&) {
             if (const auto paga = TMovimentosFinanceiros::ParcelaPaga(m_conexao, empresa, v.codigo, false))
                 return parcelaPaga(*paga);
+            throw;
+        }
+    }
+    if (v.sentido == TSentidoDinheiroNFe::Paga && aPrazo) {
+        // The instalments are the shop's debt to the note's person, a supplier of the register.
+        if (TClienteRecord::SemCliente(m_conexao, empresa, v.cliente))
+            return recusar(TPendenciaNFe::Dados, TClienteRecord::MensagemSemCliente());
+        if (TContasPagarNFe::Contar(m_conexao, empresa, v.codigo) == 0)
+            return recusar(TPendenciaNFe::Parcelas, QStringLiteral("Por favor, gere as parcelas do faturamento."));
+        const Money soma = TContasPagarNFe::Somar(m_conexao, empresa, v.codigo);
+        if (soma != v.total.rounded(2))
+            return recusar(TPendenciaNFe::Parcelas,
+                           QStringLiteral("A soma das parcelas (R$ %1) difere do total da nota (R$ %2).\r\n"
+                                          "Exclua as parcelas e gere-as novamente.")
+                               .arg(soma.format(2), v.total.format(2)));
+    } else {
+        // Payables left behind by a note that is no longer an entry on terms go; one that was paid
+        // stays, and the note waits until its payment is reversed.
+        const auto contaPaga = [&](const TMovimentosFinanceiros::TParcelaPaga& p) {
+            return recusar(TPendenciaNFe::Parcelas,
+                           QStringLiteral("A parcela %1 desta NF-e já foi paga (R$ %2), mas a nota não é mais uma entrada a "
+                                          "prazo.\r\nEstorne antes o pagamento em Contas a Pagar.")
+                               .arg(p.Documento, p.ValorPago.format(2)));
+        };
+        if (const auto paga = TContasPagarNFe::ParcelaPaga(m_conexao, empresa, v.codigo, false)) return contaPaga(*paga);
+        try {
+            TContasPagarNFe::Excluir(m_conexao, empresa, v.codigo);
+        } catch (const TErroValorInvalido&) {
+            if (const auto paga = TContasPagarNFe::ParcelaPaga(m_conexao, empresa, v.codigo, false)) return contaPaga(*paga);
             throw;
         }
     }
@@ -517,9 +556,12 @@ bool TEmissaoNFe::numerar(const Venda& v, int& aNumero)
          {QStringLiteral("V"), v.codigo}});
     if (n != 1)
         throw InvalidOperation(QStringLiteral("A NF-e foi numerada por outro terminal: o número %1 não foi usado.").arg(aNumero));
-    // The receivables carry the invoice's number from now on.
+    // The receivables (an entry note's payables) carry the invoice's number from now on.
     m_conexao.execute(
         QStringLiteral("UPDATE FIN_CTARECEBER SET NOTAFISCAL = :N WHERE EMPRESA = :E AND IDVENDA = :V"),
+        {{QStringLiteral("N"), QString::number(aNumero)}, {QStringLiteral("E"), empresa}, {QStringLiteral("V"), v.codigo}});
+    m_conexao.execute(
+        QStringLiteral("UPDATE FIN_CTAPAGAR SET NOTAFISCAL = :N WHERE EMPRESA = :E AND ID_VENDA = :V"),
         {{QStringLiteral("N"), QString::number(aNumero)}, {QStringLiteral("E"), empresa}, {QStringLiteral("V"), v.codigo}});
     if (AntesDeConfirmarNumeracao) AntesDeConfirmarNumeracao();
     posting.commit();
@@ -797,6 +839,9 @@ TResultadoNFe TEmissaoNFe::concluir(const Venda& v, const QString& aChave, const
             lancarPagamento(v);
             m_conexao.execute(QStringLiteral("EXECUTE PROCEDURE SPNFE_PROCESSAR(:E, :V, 'FECHAR')"),
                               {{QStringLiteral("E"), empresa}, {QStringLiteral("V"), v.codigo}});
+        } else {
+            // A note whose use was denied documents no purchase: its person is owed nothing.
+            TContasPagarNFe::CancelarAbertas(m_conexao, empresa, v.codigo);
         }
         if (AntesDeConfirmarConclusao) AntesDeConfirmarConclusao();
         posting.commit();
@@ -876,9 +921,9 @@ TEmissaoNFe::TMovimentosEstoque TEmissaoNFe::baixarEstoque(const Venda& v)
 
 // The payment as the note's operation moves it (TDinheiroNFe): a sale's into the cash register
 // or the PIX bank account (store credit and bank slips are receivables already), an entry
-// note's out of the register's cash or the PIX account; an operation that carries no payment
-// books nothing. The register is the note's own while it is open, else the issuer's open one
-// (the note is moved to it): a closed register is never written.
+// note's out of the register's cash or the PIX account (on terms, its payables already); an
+// operation that carries no payment books nothing. The register is the note's own while it is
+// open, else the issuer's open one (the note is moved to it): a closed register is never written.
 void TEmissaoNFe::lancarPagamento(const Venda& v)
 {
     if (v.formaPagamento <= 0 || v.total <= Money() || v.semPagamento()) return;
@@ -908,7 +953,9 @@ void TEmissaoNFe::lancarPagamento(const Venda& v)
         tipo = paga ? QStringLiteral("PAGAMENTO") : QStringLiteral("A VISTA");
         especie = QStringLiteral("DINHEIRO");
     } else if (paga) {
-        return; // refused before the number (verificar): the shop pays in cash or by PIX
+        // On terms the instalments are the note's payables already; a card or a cheque was
+        // refused before the number (verificar).
+        return;
     } else if (v.tipoPagamento == u"FPCARTAODEBITO") {
         tipo = QStringLiteral("CARTÃO DÉBITO");
         especie = QStringLiteral("C-DEBITO");

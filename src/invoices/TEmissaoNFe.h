@@ -6,7 +6,11 @@
 // own connection and shows what it returns. What it is doing arrives through OnStatusChange.
 //
 // How a number and its document are kept (the same routines as the counter's NFC-e):
-//  - the checks that need no authority run first: a refusal spends no number;
+//  - the checks that need no authority run first: a refusal spends no number. Among them what
+//    the note's money is (TDinheiroNFe): a note mixing operations that are paid with operations
+//    that are not is refused, whatever its payment form; an entry note the shop pays goes in
+//    cash, by PIX or on terms (its instalments the payables of TContasPagarNFe), never by the
+//    shop's card or cheque, which no finance row pays;
 //  - the number is drawn from CONFIG_EMPRESAS.NFE_SEQUENCIA and stored in the invoice in one
 //    posting on the invoice's locked row, only while it has none, and every later attempt
 //    reuses it: two terminals pressing F3 on one note spend one number, and the second is
@@ -29,7 +33,8 @@
 //    register is never written);
 //    when that posting fails the result says the note was authorised and will be finished by
 //    the next attempt or the NF-e list's opening (ConcluirAutorizadas), and the cause is logged;
-//  - use denied (110, 301, 302): stored as denied ("DENEGADO"), the number spent, no money;
+//  - use denied (110, 301, 302): stored as denied ("DENEGADO"), the number spent, no money
+//    (an entry note's open payables cancelled);
 //  - any other answer: its code and message stored, the invoice open with number and key;
 //  - no answer (the authority unreachable, a time-out the look-up by key could not settle):
 //    the invoice stays open and pending with its number, key and signed document, and is sent

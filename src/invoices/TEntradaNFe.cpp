@@ -2,6 +2,9 @@
 
 #include "domain/TClienteRecord.h"
 #include "domain/TConsultas.h"
+#include "domain/TContasPagarNFe.h"
+#include "domain/TDinheiroNFe.h"
+#include "domain/TErrosDominio.h"
 #include "domain/TItensVenda.h"
 #include "domain/TMovimentosFinanceiros.h"
 #include "domain/TServicos.h"
@@ -72,7 +75,8 @@ Money TEntradaNFe::SomarParcelas(int aVenda) const
                                "AND ESPECIE IN ('CREDITOLOJA', 'FBOLETO') AND %1")
                     .arg(TMovimentosFinanceiros::SqlParcelaPropria()),
                 {{QStringLiteral("E"), m_contexto.IDEmpresa()}, {QStringLiteral("V"), aVenda}})
-        .toMoney();
+        .toMoney()
+        + TContasPagarNFe::Somar(m_conexao, m_contexto.IDEmpresa(), aVenda);
 }
 
 void TEntradaNFe::ExcluirParcelas(int aVenda)
@@ -83,21 +87,22 @@ void TEntradaNFe::ExcluirParcelas(int aVenda)
     // is, and the reason is said.
     TMovimentosFinanceiros::ExcluirParcelasVenda(m_conexao, m_contexto.IDEmpresa(), aVenda,
                                                  {QStringLiteral("CREDITOLOJA"), QStringLiteral("FBOLETO")});
+    TContasPagarNFe::Excluir(m_conexao, m_contexto.IDEmpresa(), aVenda);
     posting.commit();
 }
 
 TResultadoParcelas TEntradaNFe::GerarParcelas(int aVenda)
 {
     TResultadoParcelas r;
-    const QString contas = QStringLiteral("Contas a Receber");
+    QString contas = QStringLiteral("Contas a Receber");
     int forma = 0, cliente = 0, vendedor = 0, numero = 0;
     Money total;
     QDate emissao;
     {
         zorv::db::Query q(m_conexao,
                           QStringLiteral("SELECT COALESCE(ID_FORMAPAGTO, 0), COALESCE(ID_CLIENTE, 0), COALESCE(ID_VENDEDOR, 0), "
-                                         "COALESCE(NUMERO_NOTAFISCAL, 0), COALESCE(TOTAL_NF, 0), EMISSAO FROM VENDAS "
-                                         "WHERE EMPRESA = :E AND CODIGO = :V"));
+                                         "COALESCE(NUMERO_NOTAFISCAL, 0), COALESCE(TOTAL_NF, 0), EMISSAO, "
+                                         "TRIM(COALESCE(OPERACAO, '')) FROM VENDAS WHERE EMPRESA = :E AND CODIGO = :V"));
         q.bind(QStringLiteral("E"), m_contexto.IDEmpresa()).bind(QStringLiteral("V"), aVenda).open();
         if (!q.next()) {
             r.Mensagem = QStringLiteral("Selecione uma NFe.");
@@ -109,6 +114,8 @@ TResultadoParcelas TEntradaNFe::GerarParcelas(int aVenda)
         numero = q.value(3).toInt();
         total = q.value(4).toMoney().rounded(2);
         emissao = q.value(5).toDate();
+        // An entry note's instalments are what the shop owes its person.
+        if (q.value(6).toString().toUpper() == u"ENTRADA") contas = QStringLiteral("Contas a Pagar");
     }
     if (!emissao.isValid()) emissao = QDate::currentDate();
     // The instalments are the note's as sent: none is written on a note that cannot change.
@@ -130,7 +137,8 @@ TResultadoParcelas TEntradaNFe::GerarParcelas(int aVenda)
                                .arg(TMovimentosFinanceiros::SqlParcelaPropria()),
                            {{QStringLiteral("E"), m_contexto.IDEmpresa()}, {QStringLiteral("V"), aVenda}})
                    .toInt()
-               > 0) {
+               > 0
+        || TContasPagarNFe::Contar(m_conexao, m_contexto.IDEmpresa(), aVenda) > 0) {
         r.Mensagem = QStringLiteral("Fatura já existe");
         return r;
     }
@@ -144,6 +152,29 @@ TResultadoParcelas TEntradaNFe::GerarParcelas(int aVenda)
         r.Mensagem = TClienteRecord::MensagemSemCliente();
         r.Titulo = contas;
         return r;
+    }
+    // Instalments are the note's payment: a note whose operation carries none has none, and a
+    // note that mixes both is issued apart (TDinheiroNFe). An entry note's are the shop's
+    // payables to its person, a supplier of the register (TContasPagarNFe::Credor).
+    const TDinheiroNota dinheiro = TDinheiroNFe::Nota(m_conexao, aVenda);
+    if (!dinheiro.Mistura.isEmpty() || dinheiro.Sentido == TSentidoDinheiroNFe::Nenhum) {
+        r.Mensagem = !dinheiro.Mistura.isEmpty()
+                         ? dinheiro.Mistura
+                         : QStringLiteral("A operação desta NF-e não tem pagamento: não há parcelas a gerar.\r\n"
+                                          "Deixe a forma de pagamento em branco.");
+        r.Titulo = contas;
+        return r;
+    }
+    const bool pagar = dinheiro.Sentido == TSentidoDinheiroNFe::Paga;
+    int fornecedor = 0;
+    if (pagar) {
+        try {
+            fornecedor = TContasPagarNFe::Credor(m_conexao, cliente);
+        } catch (const TErroValorInvalido& e) {
+            r.Mensagem = e.message();
+            r.Titulo = contas;
+            return r;
+        }
     }
     std::vector<int> dias;
     Money minima;
@@ -184,6 +215,32 @@ TResultadoParcelas TEntradaNFe::GerarParcelas(int aVenda)
         p.Vencimento = Vencimento(emissao, dias[size_t(i)], diaVencimento);
         p.Valor = i == n - 1 ? parcela + resto : parcela;
         p.Documento = QStringLiteral("%1/%2").arg(aVenda).arg(p.Parcela, 3, 10, QLatin1Char('0'));
+        if (pagar) {
+            const int plano = m_contexto.Empresa.PLA_CONTAS_FORNECEDOR;
+            m_conexao.execute(
+                QStringLiteral(
+                    "INSERT INTO FIN_CTAPAGAR (EMPRESA, ID_VENDA, FORNECEDOR, NOTAFISCAL, SERIENF, DATA, VENCIMENTO, DOCUMENTO, "
+                    "PARCELA, TIPO, VALOR, VALOR_SALDO, QUITADO, HISTORICO, ORIGEM, FORMA_PAGTO, ID_PLANO_CONTA, "
+                    "USUARIO_CRIACAO, DATA_CRIACAO, DATA_ATUALIZACAO) VALUES (:E, :V, :F, :NF, :S, :D, :VENC, :DOC, :P, "
+                    "'PAGAR', :VALOR, :VALOR, 'NAO', :H, 'NFE', :FP, :PL, :U, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP)"),
+                {{QStringLiteral("E"), m_contexto.IDEmpresa()},
+                 {QStringLiteral("V"), aVenda},
+                 {QStringLiteral("F"), fornecedor},
+                 {QStringLiteral("NF"), numero > 0 ? zorv::db::Value(QString::number(numero)) : zorv::db::Value()},
+                 {QStringLiteral("S"), QString::number(m_contexto.Empresa.NFE_SERIE)},
+                 {QStringLiteral("D"), emissao},
+                 {QStringLiteral("VENC"), p.Vencimento},
+                 {QStringLiteral("DOC"), p.Documento},
+                 {QStringLiteral("P"), p.Parcela},
+                 {QStringLiteral("VALOR"), p.Valor},
+                 {QStringLiteral("H"), QStringLiteral("ORIGEM: NF-e DE ENTRADA | CÓDIGO DA VENDA: %1").arg(aVenda)},
+                 {QStringLiteral("FP"), forma},
+                 {QStringLiteral("PL"), plano > 0 ? zorv::db::Value(plano) : zorv::db::Value()},
+                 {QStringLiteral("U"),
+                  m_contexto.NomeUsuario.isEmpty() ? QString::number(m_contexto.Usuario) : m_contexto.NomeUsuario.left(100)}});
+            r.Parcelas.push_back(p);
+            continue;
+        }
         m_conexao.execute(
             QStringLiteral(
                 "INSERT INTO FIN_CTARECEBER (EMPRESA, IDVENDA, IDOPERADOR, CLIENTE, NOTAFISCAL, DATA, HISTORICO, VALOR, "
@@ -420,6 +477,13 @@ int TEntradaNFe::GravarCabecalho(int aVenda, const TCabecalhoNFe& aCabecalho)
                                    "mudada.\r\nEstorne antes o recebimento em Contas a Receber, ou mantenha a forma de "
                                    "pagamento das parcelas.")
                         .arg(paga->Documento, paga->ValorPago.format(2)));
+        if (std::max(formaGravada, 0) != std::max(aCabecalho.FormaPagto, 0))
+            if (const auto paga = TContasPagarNFe::ParcelaPaga(m_conexao, e.EMPRESA, venda, true))
+                throw zorv::InvalidOperation(
+                    QStringLiteral("A parcela %1 desta NF-e já foi paga (R$ %2): a forma de pagamento não pode ser "
+                                   "mudada.\r\nEstorne antes o pagamento em Contas a Pagar, ou mantenha a forma de "
+                                   "pagamento das parcelas.")
+                        .arg(paga->Documento, paga->ValorPago.format(2)));
         // The note's instalments are owed by its customer: they follow a new one, or the change
         // is refused.
         TItensVenda::ParcelasDoCliente(m_conexao, venda, aCabecalho.Cliente);
@@ -637,13 +701,19 @@ TEntradaNFe::TResultadoImportacao TEntradaNFe::ImportarPedido(int aPedido)
 
 std::vector<TParcelaNFe> TEntradaNFe::Parcelas(int aVenda) const
 {
+    // A sale's receivables, or an entry note's payables.
     std::vector<TParcelaNFe> v;
-    zorv::db::Query q(m_conexao,
-                      QStringLiteral("SELECT PARCELA, VENCIMENTO, VALOR, DOCUMENTO FROM FIN_CTARECEBER WHERE EMPRESA = :E "
-                                     "AND IDVENDA = :V AND ESPECIE IN ('CREDITOLOJA', 'FBOLETO') AND %1 ORDER BY PARCELA, CODIGO")
-                          .arg(TMovimentosFinanceiros::SqlParcelaPropria()));
-    q.bind(QStringLiteral("E"), m_contexto.IDEmpresa()).bind(QStringLiteral("V"), aVenda).open();
-    while (q.next()) v.push_back({q.value(0).toInt(), q.value(1).toDate(), q.value(2).toMoney(), texto(q.value(3))});
+    for (const QString& sql :
+         {QStringLiteral("SELECT PARCELA, VENCIMENTO, VALOR, DOCUMENTO FROM FIN_CTARECEBER WHERE EMPRESA = :E AND IDVENDA = :V "
+                         "AND ESPECIE IN ('CREDITOLOJA', 'FBOLETO') AND %1 ORDER BY PARCELA, CODIGO")
+              .arg(TMovimentosFinanceiros::SqlParcelaPropria()),
+          QStringLiteral("SELECT PARCELA, VENCIMENTO, VALOR, DOCUMENTO FROM FIN_CTAPAGAR WHERE EMPRESA = :E AND ID_VENDA = :V "
+                         "AND TRIM(COALESCE(QUITADO, 'NAO')) <> 'CENCELADO' AND %1 ORDER BY PARCELA, CODIGO")
+              .arg(TMovimentosFinanceiros::SqlParcelaPropria())}) {
+        zorv::db::Query q(m_conexao, sql);
+        q.bind(QStringLiteral("E"), m_contexto.IDEmpresa()).bind(QStringLiteral("V"), aVenda).open();
+        while (q.next()) v.push_back({q.value(0).toInt(), q.value(1).toDate(), q.value(2).toMoney(), texto(q.value(3))});
+    }
     return v;
 }
 

@@ -12,7 +12,10 @@
 // - The instalments: one per day row of the payment form, in one posting (a failure leaves
 //   none); they add up to the note's total (vPag = vNF), the last one taking the remainder;
 //   none is settled when written (QUITADO "NAO": nothing was paid); a due day past the end of
-//   its month falls on the month's last day; a numbered note's number goes in NOTAFISCAL.
+//   its month falls on the month's last day; a numbered note's number goes in NOTAFISCAL. A
+//   sale's are receivables of its customer; an entry note the shop pays on terms has them as
+//   payables to its person (TContasPagarNFe); a note whose operation carries no payment has
+//   none, and one that mixes paid and unpaid operations is refused (TDinheiroNFe).
 // - The header: a new note written with the company's defaults; the checks of the start page
 //   look the customer, payment form and CFOP up in their tables (never by a caption).
 // - An item typed (ValidarProduto) and every item of an imported sales order pass the same

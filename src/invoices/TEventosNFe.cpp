@@ -1,5 +1,6 @@
 #include "invoices/TEventosNFe.h"
 
+#include "domain/TContasPagarNFe.h"
 #include "domain/TEstornoVenda.h"
 #include "invoices/TEmissaoNFe.h"
 #include "invoices/TdmNFe.h"
@@ -131,6 +132,11 @@ QString TEventosNFe::RecusaCancelamento(int aVenda, QString* aTitulo, bool* aAvi
         if (aTitulo) *aTitulo = QStringLiteral("Aviso");
         if (aAviso) *aAviso = true;
         return QStringLiteral("Essa Nota Fiscal já foi cancelada.");
+    }
+    // An entry note whose person was paid an instalment is not cancelled under that payment.
+    if (const QString paga = TContasPagarNFe::RecusaCancelamento(m_conexao, n.empresa, n.codigo); !paga.isEmpty()) {
+        if (aTitulo) *aTitulo = QStringLiteral("Nota Fiscal | Cancelar");
+        return paga;
     }
     // The money the note's issue put in a register is paid back from the canceller's open
     // register: without it (or without the cash) nothing is sent to the authority.

@@ -77,7 +77,8 @@ struct TGeradorNFe::Dados {
         QDate vencimento;
         Money valor;
     };
-    std::vector<Parcela> parcelas;
+    std::vector<Parcela> parcelas; // the sale's receivables
+    std::vector<Parcela> parcelasPagar; // an entry note's payables
 };
 
 TGeradorNFe::TGeradorNFe(zorv::db::Connection& aConexao, int aEmpresa) : m_conexao(aConexao), m_empresa(aEmpresa) {}
@@ -145,6 +146,15 @@ std::unique_ptr<TGeradorNFe::Dados> TGeradorNFe::carregar(int aVenda)
     p.bind(QStringLiteral("EMPRESA"), m_empresa).bind(QStringLiteral("VENDA"), aVenda).open();
     while (p.next())
         d->parcelas.push_back({p.value(0).isNull() ? 0 : p.value(0).toInt(), p.value(1).toDate(), p.value(2).toMoney()});
+    p.close();
+    zorv::db::Query pagar(m_conexao,
+                          QStringLiteral("SELECT PARCELA, VENCIMENTO, VALOR FROM FIN_CTAPAGAR WHERE EMPRESA = :EMPRESA "
+                                         "AND ID_VENDA = :VENDA AND TRIM(COALESCE(QUITADO, 'NAO')) <> 'CENCELADO' "
+                                         "ORDER BY PARCELA, VENCIMENTO, CODIGO"));
+    pagar.bind(QStringLiteral("EMPRESA"), m_empresa).bind(QStringLiteral("VENDA"), aVenda).open();
+    while (pagar.next())
+        d->parcelasPagar.push_back(
+            {pagar.value(0).isNull() ? 0 : pagar.value(0).toInt(), pagar.value(1).toDate(), pagar.value(2).toMoney()});
     return d;
 }
 
@@ -275,6 +285,14 @@ QString TGeradorNFe::montar(Dados& d, const QString& aTipoOperacao, const QDateT
             if (const auto compra = compras.Ultima(i.ID_PRODUTO)) i.Retido = compra->Retido();
         itens.push_back(i);
     }
+    // What the note's money is, by its purpose, direction, items' operations and payment form: a
+    // note mixing operations that are paid with operations that are not is issued apart.
+    const int finNFe = TDinheiroNFe::FinNFe(c.FinalidadeNFe);
+    const bool comForma = !d.v("ID_FORMAPAGTO").isNull() && d.v("ID_FORMAPAGTO").toInt() > 0;
+    std::vector<int> cfops;
+    for (const TItemNFe& i : itens) cfops.push_back(i.CFOP);
+    if (const QString mistura = TDinheiroNFe::Mistura(finNFe, tpNF, cfops, comForma); !mistura.isEmpty()) return mistura;
+    const TSentidoDinheiroNFe sentido = TDinheiroNFe::DosItens(finNFe, tpNF, cfops, comForma);
     if (saida < emissao) return QStringLiteral("Data de saída anterior à data de emissão.");
 
     // ---- ide
@@ -399,31 +417,33 @@ QString TGeradorNFe::montar(Dados& d, const QString& aTipoOperacao, const QDateT
             inf.transp.vol.push_back(vol);
     }
 
-    // ---- billing and payment: what is paid, by its kind, is the note's value
-    Cobr& cobr = inf.cobr.emplace();
-    Fat& fat = cobr.fat.emplace();
-    fat.nFat = QString::number(numero);
-    fat.vOrig = dec2(vNF);
-    fat.vDesc = dec2(Money());
-    fat.vLiq = dec2(vNF);
-    // An operation that carries no payment (an adjustment, a return, a remittance, the delivery
-    // of a sale billed before...) says so, whatever payment form the note names.
-    std::vector<int> cfops;
-    for (const TItemNFe& i : itens) cfops.push_back(i.CFOP);
-    if (TDinheiroNFe::DosItens(TDinheiroNFe::FinNFe(c.FinalidadeNFe), tpNF, cfops) == TSentidoDinheiroNFe::Nenhum) {
+    // ---- billing and payment: what is paid, by its kind, is the note's value. An operation
+    // that carries no payment (an adjustment, a return, a remittance, the delivery of a sale
+    // billed before, "another exit" without a payment form...) says so, whatever payment form
+    // the note names, and bills nothing: no invoice, no duplicates.
+    if (sentido == TSentidoDinheiroNFe::Nenhum) {
         DetPag& pag = inf.pag.detPag.emplace_back();
         pag.tPag = QStringLiteral("90");
         pag.vPag = dec2(Money());
     } else {
+        Cobr& cobr = inf.cobr.emplace();
+        Fat& fat = cobr.fat.emplace();
+        fat.nFat = QString::number(numero);
+        fat.vOrig = dec2(vNF);
+        fat.vDesc = dec2(Money());
+        fat.vLiq = dec2(vNF);
         const QString tipo = d.s("TIPO_PAGAMENTO").toUpper();
         if (tipo.isEmpty()) return QStringLiteral("Forma de pagamento não informada.");
         DetPag pag;
         pag.vPag = dec2(vNF);
         if (tipo == u"FPCREDITOLOJA" || tipo == u"FBOLETO") {
-            if (d.parcelas.empty())
+            // A sale's instalments are owed by its customer; an entry note's are the shop's debt to
+            // its person (TContasPagarNFe).
+            const std::vector<Dados::Parcela>& parcelas = sentido == TSentidoDinheiroNFe::Paga ? d.parcelasPagar : d.parcelas;
+            if (parcelas.empty())
                 return QStringLiteral("A venda não tem parcelas: gere as parcelas da forma de pagamento antes de emitir a NF-e.");
             Money soma;
-            for (const Dados::Parcela& p : d.parcelas) {
+            for (const Dados::Parcela& p : parcelas) {
                 Dup& dup = cobr.dup.emplace_back();
                 dup.nDup = QStringLiteral("%1").arg(p.parcela, 3, 10, QLatin1Char('0'));
                 dup.dVenc = formatDate(p.vencimento);

@@ -28,13 +28,19 @@
 //  - total: fiscal::computeTotals (vNF by the layout's rule, the IS in it);
 //  - transp: modFrete from FRETE (0 to 4, else 9); the carrier and one volume when the sale
 //    has a carrier;
-//  - cobr: the invoice (nFat, vOrig = vLiq = vNF) and, for store credit and bank slips, one
-//    duplicate per instalment, whose sum must be vNF;
+//  - what the note's money is (TDinheiroNFe, by purpose, direction, the items' operations and
+//    the payment form): a note mixing operations that are paid with operations that are not is
+//    refused ("A nota mistura operações com pagamento (...) e sem pagamento (...): emita-as em
+//    notas separadas.");
+//  - cobr, for a note that carries a payment: the invoice (nFat, vOrig = vLiq = vNF) and, for
+//    store credit and bank slips, one duplicate per instalment (a sale's receivables, an entry
+//    note's payables), whose sum must be vNF;
 //  - NFref: the referenced key of a return (required) or of a complementary or adjustment
 //    note (when given);
 //  - pag: by the payment form's kind, vPag the note's value (tPag 01 cash, 02 cheque, 03/04
 //    card with brand and authorisation, 05 store credit, 15 bank slip, 20 PIX); tPag 90 with
-//    vPag 0 for an adjustment or a return;
+//    vPag 0, and no cobr, for a note that carries none (an adjustment, a return, a remittance,
+//    "another exit" (x949) without a payment form...);
 //  - infAdic: OBS1 (infCpl) and OBS2 (infAdFisco).
 #include "platform/db/Connection.h"
 #include "platform/fiscal/NFeDocument.h"

@@ -317,7 +317,7 @@ TEST(CatalogoTest, HoldsTheVersionsDescriptionsAndSplittersInSlotOrder)
     r.CarregarAtualizacoes();
     const auto& a = r.Atualizacoes();
     // Versions that never existed.
-    const std::set<int> lacunas = {5, 53, 54, 55, 59, 79};
+    const std::set<int> lacunas = {5, 53, 54, 55, 59, 79, 81};
     // Versions whose preparation is committed apart before the version's own statements, and why.
     const std::map<int, const char*> preparos = {
         {27, "the table it drops loses its indexes in a commit of their own"},
@@ -423,8 +423,7 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
     EXPECT_EQ(q.value("DATA_VERSAO_SISTEMA").toDate(), QDate::currentDate());
     EXPECT_LE(qAbs(q.value("DATA_VERSAO_BANCO").toDateTime().secsTo(QDateTime::currentDateTime())), 120);
     EXPECT_EQ(q.value("OBSERVACOES").toString(),
-              QString::fromUtf8("FIN_CTARECEBER/FIN_CTAPAGAR: parcelas complementares ligadas à venda e à compra do "
-                                "título; VIEW_FATURAS"));
+              QString::fromUtf8("FIN_CTAPAGAR.ID_VENDA: contas a pagar da NF-e de entrada emitida pela loja"));
     EXPECT_EQ(q.value("ATIVO").toString(), "SIM");
 }
 

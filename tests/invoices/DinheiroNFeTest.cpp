@@ -1,15 +1,21 @@
 // An NF-e books only the money its operation moves, against the tax authority's stand-in: a
 // sale (and its billing for a future delivery) receives its payment once; an adjustment, a
 // return either way, a remittance, the delivery of a sale billed before carry none (the
-// document says tPag 90, nothing is booked, nothing is owed); an entry note the shop issues for
-// a purchase pays its value out of the register or the PIX account. The cancellation reverses
-// exactly what the issue booked, and the money check expects what the operation says.
+// document says tPag 90 and bills nothing, nothing is booked, nothing is owed); "another exit"
+// or "another entry" (x949) is paid when the note names a payment form and not otherwise; a
+// note mixing paid and unpaid operations is refused before its number; an entry note the shop
+// issues for a purchase pays its value out of the register or the PIX account, or on terms as
+// payables to its person. The cancellation reverses exactly what the issue booked, and the
+// money check expects what the operation says.
 #include "EmissaoNFeTeste.h"
 #include <gtest/gtest.h>
 
+#include "domain/TBaixaTitulos.h"
 #include "domain/TConservacaoDinheiro.h"
+#include "domain/TErrosDominio.h"
 #include "domain/TInvariantesFinanceiros.h"
 #include "domain/TSaldosFinanceiros.h"
+#include "invoices/TEntradaNFe.h"
 #include "invoices/TEventosNFe.h"
 
 using namespace zorv;
@@ -52,6 +58,18 @@ protected:
     {
         return contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE IDVENDA = :V AND QUITADO = 'NAO'"), v);
     }
+    // The note's payables by their state ("NAO" open, "SIM" paid, "CENCELADO").
+    int aPagar(int v, const char* quitado = "NAO")
+    {
+        return conn
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTAPAGAR WHERE ID_VENDA = :V AND QUITADO = :Q"),
+                    {{QStringLiteral("V"), v}, {QStringLiteral("Q"), QString::fromLatin1(quitado)}})
+            .toInt();
+    }
+    // The stock rows the note wrote.
+    int estoqueDaNota(int v) { return contar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE WHERE REFERENCIA_ID = :V"), v); }
+    TEntradaNFe entrada() { return TEntradaNFe(conn, configuracao().Contexto); }
+    TContextoFinanceiro financeiro() { return {1, 1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("CAIXA01")}; }
     void conservado()
     {
         const TVerificacaoSaldos s = TSaldosFinanceiros::Verificar(conn);
@@ -136,6 +154,8 @@ TEST_F(DinheiroNFeTest, ANoteBooksOnlyTheMoneyItsOperationMoves)
         EXPECT_EQ(devidas(v), c.devidas);
         const QByteArray documento = lerArquivo(col(v, "NFE_ARQUIVO"));
         EXPECT_TRUE(documento.contains("<tPag>" + QByteArray(c.tPag) + "</tPag>")) << documento.toStdString();
+        // A note that carries no payment bills nothing either: no invoice, no duplicates.
+        EXPECT_EQ(documento.contains("<cobr>"), QByteArray(c.tPag) != "90") << documento.toStdString();
         if (QByteArray(c.tPag) == "90") {
             EXPECT_TRUE(documento.contains("<vPag>0.00</vPag>"));
         }
@@ -151,8 +171,9 @@ TEST_F(DinheiroNFeTest, ANoteBooksOnlyTheMoneyItsOperationMoves)
     }
 }
 
-// An entry note the shop pays is paid now, in cash from the register or by PIX: a payment on
-// terms or by card is refused before the number, said why; and the cash must be in the drawer.
+// An entry note the shop pays is paid in cash from the register, by PIX, or on terms (its
+// payables, below): the shop's own card or cheque, which no finance row pays, is refused before
+// the number, said why; and the cash must be in the drawer.
 TEST_F(DinheiroNFeTest, AnEntryNoteThePurchaserPaysIsPaidInCashOrByPix)
 {
     struct Caso {
@@ -161,12 +182,14 @@ TEST_F(DinheiroNFeTest, AnEntryNoteThePurchaserPaysIsPaidInCashOrByPix)
         Money abertura;
         QString mensagem;
     } casos[] = {
-        {"crediário", 4, Money(100),
-         QStringLiteral("Nesta NF-e de entrada a loja paga o valor da nota: a forma de pagamento deve ser Dinheiro (sai do "
-                        "caixa) ou PIX (sai da conta do PIX).\r\nUma compra a prazo é lançada em Contas a Pagar.")},
         {"cartão de débito", 2, Money(100),
-         QStringLiteral("Nesta NF-e de entrada a loja paga o valor da nota: a forma de pagamento deve ser Dinheiro (sai do "
-                        "caixa) ou PIX (sai da conta do PIX).\r\nUma compra a prazo é lançada em Contas a Pagar.")},
+         QStringLiteral("Nesta NF-e de entrada a loja paga o valor da nota: cartão e cheque da loja não têm lançamento no "
+                        "financeiro.\r\nUse Dinheiro (sai do caixa), PIX (sai da conta do PIX) ou uma forma a prazo (as "
+                        "parcelas vão para Contas a Pagar).")},
+        {"cheque", 5, Money(100),
+         QStringLiteral("Nesta NF-e de entrada a loja paga o valor da nota: cartão e cheque da loja não têm lançamento no "
+                        "financeiro.\r\nUse Dinheiro (sai do caixa), PIX (sai da conta do PIX) ou uma forma a prazo (as "
+                        "parcelas vão para Contas a Pagar).")},
         {"dinheiro que a gaveta não tem", 1, Money(5), QString()},
     };
     for (const Caso& c : casos) {
@@ -289,5 +312,323 @@ TEST_F(DinheiroNFeTest, ANoteWhoseRegisterClosedIsPaidIntoTheIssuersOpenRegister
     EXPECT_EQ(gaveta(caixa), Money(100));
     EXPECT_EQ(gaveta(novo), total);
     EXPECT_EQ(col(v, "ID_CAIXA"), QString::number(novo));
+    conservado();
+}
+
+// A note that mixes an operation that is paid (a sale, 5102, 20,00) with one that is not (1.000,00
+// of goods sent for repair, in consignment, as a bonus or in a transfer) is refused before its
+// number, whatever its payment form, said why: nothing is numbered, sent, booked, owed or taken
+// out of the stock, and "Gerar" writes no instalments for it. Its sale on a note of its own
+// books only the sale's 20,00, and the cancellation takes it back.
+TEST_F(DinheiroNFeTest, ANoteMixingPaidAndUnpaidOperationsIsRefusedBeforeItsNumber)
+{
+    enum Dinheiro { Gaveta, Cartao, Pix, Crediario, Nenhuma };
+    const struct {
+        const char* nome;
+        int forma;
+        Dinheiro dinheiro;
+    } formas[] = {{"dinheiro", 1, Gaveta},
+                  {"PIX", 6, Pix},
+                  {"cartão de débito", 2, Cartao},
+                  {"crediário", 4, Crediario},
+                  {"sem forma de pagamento", 0, Nenhuma}};
+    produto(QStringLiteral("B1"), {{QStringLiteral("PRC_VENDA"), Money(1000)}, {QStringLiteral("ESTOQUESALDO"), Money(50)}});
+    TEntradaNFe e = entrada();
+    for (const int semPagamento : {5915, 5917, 5910, 5152})
+        for (const auto& f : formas) {
+            SCOPED_TRACE(QStringLiteral("5102 + %1, %2").arg(semPagamento).arg(QString::fromUtf8(f.nome)).toStdString());
+            const int v = notaDe("SAIDA", "0", 5102, f.forma);
+            ASSERT_EQ(itens(v, {TNovoItemNFe(QStringLiteral("B1"), Money(1))}), QString());
+            conn.execute(QStringLiteral("UPDATE VENDAS_ITENS SET CFOP = :C WHERE CODIGO = :V AND ITEM = 2"),
+                         {{QStringLiteral("C"), semPagamento}, {QStringLiteral("V"), v}});
+            EXPECT_EQ(coluna(QStringLiteral("VENDAS"), v, "TOTAL_NF").toMoney().rounded(2), m("1020.00"));
+            const QString mistura = QStringLiteral("A nota mistura operações com pagamento (5102) e sem pagamento (%1): "
+                                                   "emita-as em notas separadas.")
+                                        .arg(semPagamento);
+            if (f.forma == 4) {
+                // "Gerar" writes nothing for it; instalments written before the second item stay as
+                // they were, the open note's.
+                e.ExcluirParcelas(v);
+                const TResultadoParcelas p = e.GerarParcelas(v);
+                EXPECT_FALSE(p.Gerou);
+                EXPECT_EQ(p.Mensagem, mistura);
+                EXPECT_EQ(e.SomarParcelas(v), Money());
+                parcelas(v);
+            }
+            const int devidasAntes = devidas(v);
+            const Money pixAntes = saldoPix();
+            const int enviadas = sefaz.count(Svc::Authorisation);
+            const int numeradas = sequencia();
+
+            const TResultadoNFe r = emitir(v);
+            EXPECT_EQ(r.Desfecho, TDesfechoNFe::Recusada) << r.Mensagem.toStdString();
+            EXPECT_EQ(r.Mensagem, mistura);
+            EXPECT_EQ(col(v, "NUMERO_NOTAFISCAL"), QStringLiteral("0"));
+            EXPECT_EQ(col(v, "STATUS"), QStringLiteral("ABERTO"));
+            EXPECT_EQ(sequencia(), numeradas);
+            EXPECT_EQ(sefaz.count(Svc::Authorisation), enviadas);
+            EXPECT_EQ(caixaRows(v), 0);
+            EXPECT_EQ(bancoRows(v), 0);
+            EXPECT_EQ(saldoPix(), pixAntes);
+            EXPECT_EQ(devidas(v), devidasAntes);
+            EXPECT_EQ(estoqueDaNota(v), 0);
+            conservado();
+
+            // The sale alone, on its own note, books the sale's value.
+            e.ExcluirItem(v, 2);
+            const Money total = coluna(QStringLiteral("VENDAS"), v, "TOTAL_NF").toMoney().rounded(2);
+            EXPECT_EQ(total, m("20.00"));
+            if (f.forma == 4) {
+                e.ExcluirParcelas(v);
+                ASSERT_TRUE(e.GerarParcelas(v).Gerou);
+            }
+            const TResultadoNFe venda = emitir(v);
+            if (f.dinheiro == Nenhuma) {
+                // A sale carries a payment: without a form it is not issued.
+                EXPECT_EQ(venda.Desfecho, TDesfechoNFe::Recusada);
+                EXPECT_EQ(venda.Mensagem, QStringLiteral("Forma de pagamento não informada."));
+                conservado();
+                continue;
+            }
+            ASSERT_EQ(venda.Desfecho, TDesfechoNFe::Autorizada) << venda.Mensagem.toStdString();
+            EXPECT_EQ(caixaDaVenda(v), f.dinheiro == Gaveta || f.dinheiro == Cartao ? total : Money());
+            EXPECT_EQ(dinheiroDaVenda(v), f.dinheiro == Gaveta ? total : Money());
+            EXPECT_EQ(saldoPix(), pixAntes + (f.dinheiro == Pix ? total : Money()));
+            EXPECT_EQ(devidas(v), f.dinheiro == Crediario ? 1 : 0);
+            const QByteArray documento = lerArquivo(col(v, "NFE_ARQUIVO"));
+            EXPECT_TRUE(documento.contains("<vPag>20.00</vPag>")) << documento.toStdString();
+            conservado();
+            const TResultadoEventoNFe cancelada =
+                TEventosNFe(conn, eventos()).Cancelar(v, QStringLiteral("nota emitida por engano"));
+            ASSERT_TRUE(cancelada.Ok) << cancelada.Mensagem.toStdString();
+            EXPECT_EQ(caixaDaVenda(v), Money());
+            EXPECT_EQ(saldoPix(), pixAntes);
+            EXPECT_EQ(devidas(v), 0);
+            conservado();
+        }
+}
+
+// "Another exit" and "another entry" (x949) may or may not be paid: the payment form says so.
+// Without one the document says tPag 90, bills nothing and nothing is booked; with one the note
+// books what the form says, as a sale or a purchase does. After the cancellation nothing is
+// left, and the money check agrees each time. Beside a sale, an x949 item without a payment
+// form is an operation without payment: the note is refused as mixed.
+TEST_F(DinheiroNFeTest, AnOperationThatMayOrMayNotBePaidFollowsItsPaymentForm)
+{
+    enum Dinheiro { Nada, Recebe, Paga };
+    const struct Caso {
+        const char* nome;
+        const char* operacao;
+        int cfop;
+        int forma;
+        Dinheiro caixa, banco;
+        int devidas;
+        const char* tPag;
+    } casos[] = {
+        {"outra saída sem forma de pagamento", "SAIDA", 5949, 0, Nada, Nada, 0, "90"},
+        {"outra saída em dinheiro", "SAIDA", 5949, 1, Recebe, Nada, 0, "01"},
+        {"outra saída no PIX", "SAIDA", 5949, 6, Nada, Recebe, 0, "20"},
+        {"outra saída no crediário", "SAIDA", 5949, 4, Nada, Nada, 2, "05"},
+        {"outra entrada sem forma de pagamento", "ENTRADA", 1949, 0, Nada, Nada, 0, "90"},
+        {"outra entrada em dinheiro", "ENTRADA", 1949, 1, Paga, Nada, 0, "01"},
+        {"outra entrada no PIX", "ENTRADA", 1949, 6, Nada, Paga, 0, "20"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET ESTOQUESALDO = 50 WHERE CODIGO = :P"),
+                     {{QStringLiteral("P"), prod}});
+        const int v = notaDe(c.operacao, "0", c.cfop, c.forma);
+        const Money total = coluna(QStringLiteral("VENDAS"), v, "TOTAL_NF").toMoney().rounded(2);
+        const auto sinal = [&](Dinheiro d) { return d == Recebe ? total : d == Paga ? -total : Money(); };
+        const Money pixAntes = saldoPix();
+
+        const TResultadoNFe r = emitir(v);
+        ASSERT_EQ(r.Desfecho, TDesfechoNFe::Autorizada) << r.Mensagem.toStdString();
+        EXPECT_EQ(caixaDaVenda(v), sinal(c.caixa));
+        EXPECT_EQ(saldoPix(), pixAntes + sinal(c.banco));
+        EXPECT_EQ(devidas(v), c.devidas);
+        const QByteArray documento = lerArquivo(col(v, "NFE_ARQUIVO"));
+        EXPECT_TRUE(documento.contains("<tPag>" + QByteArray(c.tPag) + "</tPag>")) << documento.toStdString();
+        const bool paga = QByteArray(c.tPag) != "90";
+        EXPECT_EQ(documento.contains("<cobr>"), paga) << documento.toStdString();
+        EXPECT_TRUE(documento.contains(paga ? "<vPag>" + total.format(2).replace(u',', u'.').toLatin1() + "</vPag>"
+                                            : QByteArray("<vPag>0.00</vPag>")))
+            << documento.toStdString();
+        conservado();
+
+        const TResultadoEventoNFe cancelada = TEventosNFe(conn, eventos()).Cancelar(v, QStringLiteral("nota emitida por engano"));
+        ASSERT_TRUE(cancelada.Ok) << cancelada.Mensagem.toStdString();
+        EXPECT_EQ(caixaDaVenda(v), Money());
+        EXPECT_EQ(saldoPix(), pixAntes);
+        EXPECT_EQ(devidas(v), 0);
+        conservado();
+    }
+
+    // Beside a sale: paid with the sale's form, unpaid (and so refused) without one.
+    produto(QStringLiteral("B1"), {{QStringLiteral("ESTOQUESALDO"), Money(50)}});
+    for (const int forma : {1, 0}) {
+        SCOPED_TRACE(forma);
+        const int v = notaDe("SAIDA", "0", 5102, forma);
+        ASSERT_EQ(itens(v, {TNovoItemNFe(QStringLiteral("B1"), Money(1))}), QString());
+        conn.execute(QStringLiteral("UPDATE VENDAS_ITENS SET CFOP = 5949 WHERE CODIGO = :V AND ITEM = 2"),
+                     {{QStringLiteral("V"), v}});
+        const Money total = coluna(QStringLiteral("VENDAS"), v, "TOTAL_NF").toMoney().rounded(2);
+        const TResultadoNFe r = emitir(v);
+        if (forma == 1) {
+            ASSERT_EQ(r.Desfecho, TDesfechoNFe::Autorizada) << r.Mensagem.toStdString();
+            EXPECT_EQ(dinheiroDaVenda(v), total);
+        } else {
+            EXPECT_EQ(r.Desfecho, TDesfechoNFe::Recusada);
+            EXPECT_EQ(r.Mensagem, QStringLiteral("A nota mistura operações com pagamento (5102) e sem pagamento (5949): "
+                                                 "emita-as em notas separadas."));
+            EXPECT_EQ(col(v, "NUMERO_NOTAFISCAL"), QStringLiteral("0"));
+            EXPECT_EQ(caixaRows(v), 0);
+        }
+        conservado();
+    }
+}
+
+// An entry note the shop issues for a purchase from a person, on terms: "Gerar" writes its
+// instalments as payables to that person (the supplier register's row of the customer's
+// CPF/CNPJ, written from the customer's register the first time and found again after), none
+// as a receivable. They are not paid before the note is authorised; the document carries them
+// as its duplicates; nothing leaves the register. The note's cancellation cancels them, and is
+// refused, before the authority is asked, while one of them is paid.
+TEST_F(DinheiroNFeTest, AnEntryNoteOnTermsOwesItsPersonTheInstalments)
+{
+    conn.execute(QStringLiteral("INSERT INTO CAD_FORMAPAGTODIAS (CODIGO, DIAS) VALUES (4, 60)"));
+    const auto notaEntrada = [&] {
+        const int v = notaAberta(4, {{QStringLiteral("OPERACAO"), QStringLiteral("ENTRADA")}, {QStringLiteral("CFOP"), 1102}});
+        conn.execute(QStringLiteral("UPDATE VENDAS_ITENS SET CFOP = 1102 WHERE CODIGO = :V"), {{QStringLiteral("V"), v}});
+        return v;
+    };
+    const auto fornecedores = [&] {
+        return conn
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM CAD_FORNECEDOR WHERE CPF_CNPJ = '12.345.678/0001-95' "
+                                   "AND NOME = 'CLIENTE CONTRIBUINTE LTDA'"))
+            .toInt();
+    };
+    const auto pagarPrimeira = [&](int v) {
+        TDadosBaixa d;
+        d.Lado = TLadoTitulo::Pagar;
+        d.Codigo = conn.scalar(QStringLiteral("SELECT CODIGO FROM FIN_CTAPAGAR WHERE ID_VENDA = :V AND PARCELA = 1"),
+                               {{QStringLiteral("V"), v}})
+                       .toInt();
+        d.DataPagamento = QDate::currentDate();
+        d.Valores.ValorPago =
+            conn.scalar(QStringLiteral("SELECT VALOR FROM FIN_CTAPAGAR WHERE CODIGO = :C"), {{QStringLiteral("C"), d.Codigo}})
+                .toMoney();
+        d.Destino = TDestinoBaixa::Caixa;
+        d.Caixa = caixa;
+        return TBaixaTitulos::Baixar(conn, financeiro(), d);
+    };
+    TEntradaNFe e = entrada();
+    const int v = notaEntrada();
+    const Money total = coluna(QStringLiteral("VENDAS"), v, "TOTAL_NF").toMoney().rounded(2);
+
+    // Without its instalments the note is not issued.
+    const TResultadoNFe semParcelas = emitir(v);
+    EXPECT_EQ(semParcelas.Desfecho, TDesfechoNFe::Recusada);
+    EXPECT_EQ(semParcelas.Mensagem, QStringLiteral("Por favor, gere as parcelas do faturamento."));
+    EXPECT_EQ(col(v, "NUMERO_NOTAFISCAL"), QStringLiteral("0"));
+
+    EXPECT_EQ(fornecedores(), 0);
+    const TResultadoParcelas p = e.GerarParcelas(v);
+    ASSERT_TRUE(p.Gerou) << p.Mensagem.toStdString();
+    ASSERT_EQ(p.Parcelas.size(), 2u);
+    EXPECT_EQ(fornecedores(), 1);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE IDVENDA = :V"), v), 0);
+    EXPECT_EQ(aPagar(v), 2);
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT SUM(VALOR) FROM FIN_CTAPAGAR WHERE ID_VENDA = :V"), {{QStringLiteral("V"), v}})
+                  .toMoney(),
+              total);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTAPAGAR P JOIN CAD_FORNECEDOR F ON F.CODIGO = P.FORNECEDOR "
+                                    "WHERE P.ID_VENDA = :V AND F.CPF_CNPJ = '12.345.678/0001-95'"),
+                     v),
+              2);
+    EXPECT_EQ(e.SomarParcelas(v), total);
+    EXPECT_EQ(e.Parcelas(v).size(), 2u);
+
+    // Not paid before the note is authorised.
+    try {
+        pagarPrimeira(v);
+        ADD_FAILURE() << "a payable of a note not yet authorised was paid";
+    } catch (const TErroValorInvalido& erro) {
+        EXPECT_EQ(erro.message(), QStringLiteral("O documento %1/001 é de uma NF-e de entrada ainda não autorizada (venda %1): "
+                                                 "ele só pode ser pago depois de autorizada a nota.")
+                                      .arg(v));
+    }
+    EXPECT_EQ(aPagar(v), 2);
+
+    const Money gavetaAntes = gaveta(caixa);
+    const TResultadoNFe r = emitir(v);
+    ASSERT_EQ(r.Desfecho, TDesfechoNFe::Autorizada) << r.Mensagem.toStdString();
+    const QByteArray documento = lerArquivo(col(v, "NFE_ARQUIVO"));
+    EXPECT_TRUE(documento.contains("<tPag>05</tPag>")) << documento.toStdString();
+    EXPECT_EQ(documento.count("<dup>"), 2) << documento.toStdString();
+    EXPECT_EQ(caixaRows(v), 0);
+    EXPECT_EQ(gaveta(caixa), gavetaAntes);
+    EXPECT_EQ(aPagar(v), 2);
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTAPAGAR WHERE ID_VENDA = :V AND NOTAFISCAL = :N"),
+                          {{QStringLiteral("V"), v}, {QStringLiteral("N"), col(v, "NUMERO_NOTAFISCAL")}})
+                  .toInt(),
+              2);
+    conservado();
+
+    // The cancellation cancels what the note owed.
+    const TResultadoEventoNFe cancelada = TEventosNFe(conn, eventos()).Cancelar(v, QStringLiteral("nota emitida por engano"));
+    ASSERT_TRUE(cancelada.Ok) << cancelada.Mensagem.toStdString();
+    EXPECT_EQ(aPagar(v), 0);
+    EXPECT_EQ(aPagar(v, "CENCELADO"), 2);
+    EXPECT_EQ(
+        conn.scalar(QStringLiteral("SELECT SUM(VALOR_SALDO) FROM FIN_CTAPAGAR WHERE ID_VENDA = :V"), {{QStringLiteral("V"), v}})
+            .toMoney(),
+        Money());
+    conservado();
+
+    // A second note to the same person finds the supplier written the first time; one of its
+    // instalments paid keeps it from being cancelled, until the payment is reversed.
+    const int outra = notaEntrada();
+    ASSERT_TRUE(e.GerarParcelas(outra).Gerou);
+    EXPECT_EQ(fornecedores(), 1);
+    ASSERT_EQ(emitir(outra).Desfecho, TDesfechoNFe::Autorizada);
+    const Money primeira = e.Parcelas(outra).at(0).Valor;
+    const TResultadoBaixa paga = pagarPrimeira(outra);
+    EXPECT_TRUE(paga.Quitado);
+    EXPECT_EQ(gaveta(caixa), gavetaAntes - primeira);
+    conservado();
+    const int cancelamentos = sefaz.count(Svc::Event);
+    const TResultadoEventoNFe recusada = TEventosNFe(conn, eventos()).Cancelar(outra, QStringLiteral("nota emitida por engano"));
+    EXPECT_FALSE(recusada.Ok);
+    EXPECT_EQ(recusada.Mensagem, QStringLiteral("A parcela %1/001 desta NF-e de entrada já foi paga (R$ %2): a nota não pode "
+                                                "ser cancelada.\r\nEstorne antes o pagamento em Contas a Pagar.")
+                                     .arg(outra)
+                                     .arg(primeira.format(2)));
+    EXPECT_EQ(sefaz.count(Svc::Event), cancelamentos);
+    EXPECT_EQ(col(outra, "STATUS"), QStringLiteral("FECHADO"));
+    EXPECT_EQ(aPagar(outra, "SIM"), 1);
+    EXPECT_EQ(aPagar(outra), 1);
+    conservado();
+
+    TDadosEstorno estorno;
+    estorno.Lado = TLadoTitulo::Pagar;
+    estorno.Codigo = conn.scalar(QStringLiteral("SELECT CODIGO FROM FIN_CTAPAGAR WHERE ID_VENDA = :V AND PARCELA = 1"),
+                                 {{QStringLiteral("V"), outra}})
+                         .toInt();
+    estorno.Caixa = caixa;
+    TBaixaTitulos::Estornar(conn, financeiro(), estorno);
+    const TResultadoEventoNFe depois = TEventosNFe(conn, eventos()).Cancelar(outra, QStringLiteral("nota emitida por engano"));
+    ASSERT_TRUE(depois.Ok) << depois.Mensagem.toStdString();
+    EXPECT_EQ(aPagar(outra, "CENCELADO"), 2);
+    EXPECT_EQ(gaveta(caixa), gavetaAntes);
+    conservado();
+
+    // A note whose use is denied documents no purchase: its person is owed nothing.
+    const int negada = notaEntrada();
+    ASSERT_TRUE(e.GerarParcelas(negada).Gerou);
+    sefaz.pushMode(Svc::Authorisation, SefazStandIn::Mode::Denied);
+    EXPECT_EQ(emitir(negada).Desfecho, TDesfechoNFe::Denegada);
+    EXPECT_EQ(aPagar(negada), 0);
+    EXPECT_EQ(aPagar(negada, "CENCELADO"), 2);
     conservado();
 }

@@ -421,3 +421,47 @@ TEST_F(JanelaNFeTest, TheInstalmentsAreGeneratedAndDeletedFromThePaymentTab)
     janela->btnExcluir->click();
     EXPECT_TRUE(mostrou(QStringLiteral("não há dados para excluir")));
 }
+
+// "Another exit" (5949) may go without payment: the start page takes the note with the payment
+// form left empty, F3 issues it, and it books nothing; its document says tPag 90 and bills
+// nothing.
+TEST_F(JanelaNFeTest, AnotherExitIsIssuedWithThePaymentFormLeftEmpty)
+{
+    conn.execute(QStringLiteral("UPDATE OR INSERT INTO CAD_CFOP (CODIGO, DESCRICAO, OPERACAO) VALUES (5949, "
+                                "'OUTRA SAIDA DE MERCADORIA NAO ESPECIFICADA', 'S') MATCHING (CODIGO)"));
+    abrir();
+    janela->edtCliente->setText(QString::number(cli));
+    janela->edtCfop->setText(QStringLiteral("5949"));
+    janela->edtFormaPagto->clear();
+    ASSERT_TRUE(janela->ProximoInicio());
+    const int v = janela->Venda();
+    ASSERT_GT(v, 0);
+    EXPECT_EQ(col(v, "ID_FORMAPAGTO"), QString());
+    pesquisar(QStringLiteral("A1"));
+    QTest::keyClick(janela->edtPesquisa, Qt::Key_Return);
+    ASSERT_EQ(janela->ModeloItens->rowCount(), 1);
+    ASSERT_TRUE(janela->ModeloItens->setData(janela->ModeloItens->index(0, TModeloItensNFe::ColCfop), QStringLiteral("5949")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return contar(QStringLiteral("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO = :V AND CFOP = 5949"),
+                          {{QStringLiteral("V"), v}})
+                   == 1;
+        },
+        3000));
+    janela->btnProximoItens->click();
+
+    script.then(answer::key(Qt::Key_Return));
+    QTest::keyClick(janela, Qt::Key_F3);
+    const QStringList vistas = mostradas();
+    ASSERT_EQ(vistas.size(), 2) << vistas.join(u'|').toStdString();
+    EXPECT_TRUE(vistas[1].contains(QStringLiteral("NF-e nº 11 autorizada"))) << vistas[1].toStdString();
+    EXPECT_TRUE(fechou());
+    EXPECT_EQ(col(v, "STATUS"), QStringLiteral("FECHADO"));
+    EXPECT_EQ(caixaRows(v), 0);
+    QFile f(col(v, "NFE_ARQUIVO"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray documento = f.readAll();
+    EXPECT_TRUE(documento.contains("<tPag>90</tPag>")) << documento.toStdString();
+    EXPECT_TRUE(documento.contains("<vPag>0.00</vPag>"));
+    EXPECT_FALSE(documento.contains("<cobr>"));
+}

@@ -355,6 +355,33 @@ TEST_F(GeradorNFeTest, EveryInvoiceOfTheTablePassesEveryCheck)
              EXPECT_EQ(n.infNFe.pag.detPag[0].tPag, QStringLiteral("90"));
              EXPECT_EQ(n.infNFe.pag.detPag[0].vPag.toMoney(), Money());
          }},
+        {"another exit without a payment form: no payment, nothing billed",
+         [&] {
+             produto(QStringLiteral("OUTRA"), {{QStringLiteral("CFOP_DENTRO_ESTADO"), 5949}});
+             const int v = nota(cliente(), 0, ++numero, {{QStringLiteral("CFOP"), 5949}});
+             itens(v, {{QStringLiteral("OUTRA"), Money(1)}});
+             return v;
+         },
+         [](const NFe& n, const QByteArray& xml) {
+             ASSERT_EQ(n.infNFe.pag.detPag.size(), 1u);
+             EXPECT_EQ(n.infNFe.pag.detPag[0].tPag, QStringLiteral("90"));
+             EXPECT_EQ(n.infNFe.pag.detPag[0].vPag.toMoney(), Money());
+             EXPECT_FALSE(n.infNFe.cobr.has_value());
+             EXPECT_FALSE(xml.contains("<cobr>"));
+         }},
+        {"another exit in cash: the form's payment, billed",
+         [&] {
+             produto(QStringLiteral("OUTRA2"), {{QStringLiteral("CFOP_DENTRO_ESTADO"), 5949}});
+             const int v = nota(cliente(), 1, ++numero, {{QStringLiteral("CFOP"), 5949}});
+             itens(v, {{QStringLiteral("OUTRA2"), Money(1)}});
+             return v;
+         },
+         [](const NFe& n, const QByteArray&) {
+             ASSERT_EQ(n.infNFe.pag.detPag.size(), 1u);
+             EXPECT_EQ(n.infNFe.pag.detPag[0].tPag, QStringLiteral("01"));
+             EXPECT_EQ(n.infNFe.pag.detPag[0].vPag.toMoney(), n.infNFe.total.ICMSTot.vNF.toMoney());
+             ASSERT_TRUE(n.infNFe.cobr.has_value());
+         }},
         {"contingency",
          [&] {
              produto(QStringLiteral("C"));
@@ -380,7 +407,13 @@ TEST_F(GeradorNFeTest, EveryInvoiceOfTheTablePassesEveryCheck)
         EXPECT_EQ(n.infNFe.ide.verProc, QStringLiteral("Zorv 6.0.0.1"));
         EXPECT_EQ(n.infNFe.ide.tpAmb, QStringLiteral("2"));
         EXPECT_EQ(n.infNFe.dest->xNome, QStringLiteral("NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL"));
-        EXPECT_EQ(n.infNFe.cobr->fat->vLiq.toMoney(), n.infNFe.total.ICMSTot.vNF.toMoney());
+        // A note that carries a payment is billed for its value; one that carries none (tPag 90)
+        // bills nothing.
+        const bool semPagamento = !n.infNFe.pag.detPag.empty() && n.infNFe.pag.detPag[0].tPag == u"90";
+        EXPECT_EQ(n.infNFe.cobr.has_value(), !semPagamento);
+        if (n.infNFe.cobr) {
+            EXPECT_EQ(n.infNFe.cobr->fat->vLiq.toMoney(), n.infNFe.total.ICMSTot.vNF.toMoney());
+        }
         totaisIguais(v, n);
         c.conferir(n, doc.xml);
     }
@@ -604,6 +637,16 @@ TEST_F(GeradorNFeTest, RefusedInvoices)
              return simples({{QStringLiteral("ID_FORMAPAGTO"), Value()}});
          },
          "SAIDA", "Forma de pagamento não informada."},
+        {"a sale and a remittance for repair on one note",
+         [&] {
+             const int v = simples();
+             produto(QStringLiteral("CONSERTO"), {{QStringLiteral("CFOP_DENTRO_ESTADO"), 5915}});
+             itens(v, {{QStringLiteral("CONSERTO"), Money(1)}});
+             conn.execute(QStringLiteral("UPDATE VENDAS_ITENS SET CFOP = 5915 WHERE CODIGO = :V AND ITEM = 2"),
+                          {{QStringLiteral("V"), v}});
+             return v;
+         },
+         "SAIDA", "A nota mistura operações com pagamento (5102) e sem pagamento (5915): emita-as em notas separadas."},
         {"store credit without instalments", [&] { return simples({}, 4); }, "SAIDA",
          "A venda não tem parcelas: gere as parcelas"},
         {"instalments off the total",

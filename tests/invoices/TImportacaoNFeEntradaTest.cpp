@@ -636,6 +636,56 @@ TEST(TabelaCFOPTest, TheSameRowsSayWhetherTheShopsOwnNoteCarriesAPayment)
     }
 }
 
+// "Another exit" and "another entry" (x949), and a code the table does not hold, may or may not
+// be paid: with a payment form the note is, without one it is not. Every other operation is what
+// the table says, whatever the form. A note whose items' operations are paid and unpaid mixes
+// them (an x949 item paid with a form, unpaid without), and is named with the codes of each.
+TEST(TabelaCFOPTest, AnOperationThatMayOrMayNotBePaidFollowsThePaymentForm)
+{
+    using S = TSentidoDinheiroNFe;
+    const struct {
+        int tpNF, cfop;
+        bool opcional;
+    } casos[] = {
+        {1, 5949, true},  {1, 6949, true},  {0, 1949, true},  {0, 2949, true},  {1, 5999, true},  {1, 5102, false},
+        {1, 5915, false}, {0, 1102, false}, {0, 1202, false}, {1, 1949, false}, {0, 5949, false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(QStringLiteral("tpNF %1, CFOP %2").arg(c.tpNF).arg(c.cfop).toStdString());
+        EXPECT_EQ(TTabelaCFOP::PagamentoOpcional(c.tpNF, c.cfop), c.opcional);
+        const S lado = !TTabelaCFOP::PagamentoEmissao(c.tpNF, c.cfop) ? S::Nenhum : c.tpNF == 1 ? S::Recebe : S::Paga;
+        EXPECT_EQ(TDinheiroNFe::Sentido(1, c.tpNF, c.cfop, true), lado);
+        EXPECT_EQ(TDinheiroNFe::Sentido(1, c.tpNF, c.cfop, false), c.opcional ? S::Nenhum : lado);
+        EXPECT_EQ(TDinheiroNFe::Sentido(4, c.tpNF, c.cfop, true), S::Nenhum);
+    }
+    const struct {
+        int finNFe, tpNF;
+        std::vector<int> cfops;
+        bool comForma;
+        const char* mistura; // the codes named, "" when the note does not mix
+    } notas[] = {
+        {1, 1, {5102, 5915}, true, "(5102) e sem pagamento (5915)"},
+        {1, 1, {5102, 5915}, false, "(5102) e sem pagamento (5915)"},
+        {1, 1, {5102, 5949}, true, ""},
+        {1, 1, {5102, 5949}, false, "(5102) e sem pagamento (5949)"},
+        {1, 1, {5949, 5915}, true, "(5949) e sem pagamento (5915)"},
+        {1, 1, {5949, 5915}, false, ""},
+        {1, 1, {5102, 5405, 5102, 5910, 5152}, true, "(5102, 5405) e sem pagamento (5910, 5152)"},
+        {1, 0, {1102, 1949}, false, "(1102) e sem pagamento (1949)"},
+        {4, 1, {5202, 5102}, true, ""},
+        {1, 1, {5915, 5917}, true, ""},
+    };
+    for (const auto& n : notas) {
+        QStringList codigos;
+        for (int c : n.cfops) codigos << QString::number(c);
+        SCOPED_TRACE(QStringLiteral("finNFe %1, %2, %3").arg(n.finNFe).arg(codigos.join(u'+')).arg(n.comForma).toStdString());
+        const QString m = TDinheiroNFe::Mistura(n.finNFe, n.tpNF, n.cfops, n.comForma);
+        EXPECT_EQ(m, *n.mistura ? QStringLiteral("A nota mistura operações com pagamento %1: emita-as em notas separadas.")
+                                      .arg(QString::fromUtf8(n.mistura))
+                                : QString());
+    }
+}
+
 TEST_F(ComprasTest, ItemsAreLinkedByTheSupplierCodeOfThatSupplierInTheCompany)
 {
     const int forn = fornecedor();

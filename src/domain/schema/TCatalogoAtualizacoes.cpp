@@ -779,4 +779,9 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
          Cons(QStringLiteral("SELECT COUNT(*) FROM VIEW_FATURAS F JOIN FIN_CTARECEBER R ON R.CODIGO = F.CODIGO "
                              "WHERE R.COMPLEMENTAR = 'SIM'"),
               0, QStringLiteral("VIEW_FATURAS sem as parcelas complementares"))});
+    // The payables of an entry NF-e the shop issues, by the note.
+    poe(80,
+        TAtualizacaoInfo::Create(82, Script(QStringLiteral("082")),
+                                 S("FIN_CTAPAGAR.ID_VENDA: contas a pagar da NF-e de entrada emitida pela loja"), L),
+        {Col("FIN_CTAPAGAR.ID_VENDA"), Res("FK_FIN_CTAPAGAR_ID_VENDA")}, true);
 }

@@ -1,0 +1,55 @@
+#pragma once
+// The payables of an entry NF-e the shop issues itself (a purchase from a person who issues no
+// note: 1102, 1949 with a payment form...) when it pays on terms: the note's instalments are
+// FIN_CTAPAGAR rows carrying the note (ID_VENDA), as a supplier's note imported into the
+// purchases carries its purchase (IDCOMPRA).
+//
+// - The creditor: a payable names its creditor in the supplier register (FORNECEDOR, as the
+//   payables window and its reports show it). The note's person is a customer
+//   (VENDAS.ID_CLIENTE); the supplier register's row with the same CPF/CNPJ is taken, and when
+//   the person is only a customer one is written from the customer's register (name, document,
+//   registration, address, phone, e-mail), as the purchase import does for a supplier it meets
+//   for the first time. A person without CPF/CNPJ has no such row: refused.
+// - They are written by the entry window's "Gerar" (TEntradaNFe::GerarParcelas), add up to the
+//   note's total and are the document's duplicates (cobr/dup). Until the note is authorised
+//   they are not paid (RecusaPagamento): a payment of a purchase the note may never document.
+// - A paid one (any amount paid, or settled) is never deleted (Excluir) and keeps the note from
+//   being cancelled (RecusaCancelamento, asked before the authority); the cancellation and the
+//   denial cancel the open ones (CancelarAbertas: QUITADO "CENCELADO", nothing owed).
+#include "domain/TMovimentosFinanceiros.h"
+
+#include "platform/core/Money.h"
+#include "platform/db/Connection.h"
+
+#include <QString>
+
+#include <optional>
+
+class TContasPagarNFe {
+public:
+    TContasPagarNFe() = delete;
+
+    // The supplier register's row of the customer aCliente (by its CPF/CNPJ, whatever mask
+    // either was stored with), written from the customer's register when there is none; the
+    // customer's row is locked while it is looked up, so two terminals write one. Throws
+    // TErroValorInvalido for a customer that is not there or has no CPF/CNPJ.
+    static int Credor(zorv::db::Connection& aConexao, int aCliente);
+
+    // The note's payables not cancelled: their number and their sum.
+    static int Contar(zorv::db::Connection& aConexao, int aEmpresa, int aVenda);
+    static zorv::Money Somar(zorv::db::Connection& aConexao, int aEmpresa, int aVenda);
+    // The first of the note's payables that was paid, whole or in part (locked when asked).
+    static std::optional<TMovimentosFinanceiros::TParcelaPaga> ParcelaPaga(zorv::db::Connection& aConexao, int aEmpresa,
+                                                                           int aVenda, bool aBloquear);
+    // Deletes the note's payables in one posting, their locks taken first; returns how many.
+    // None is when one was paid (TErroValorInvalido says which).
+    static int Excluir(zorv::db::Connection& aConexao, int aEmpresa, int aVenda);
+    // Cancels the note's open payables (the paid ones stay as they are), under their locks, in
+    // the caller's posting; returns how many.
+    static int CancelarAbertas(zorv::db::Connection& aConexao, int aEmpresa, int aVenda);
+    // Why the note cannot be cancelled now: one of its payables was paid ("" when none was).
+    static QString RecusaCancelamento(zorv::db::Connection& aConexao, int aEmpresa, int aVenda);
+    // Why the payable aCodigo cannot be paid now: it is of an entry note not yet authorised
+    // ("" for any other payable).
+    static QString RecusaPagamento(zorv::db::Connection& aConexao, int aEmpresa, int aCodigo);
+};
