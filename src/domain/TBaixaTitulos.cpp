@@ -53,7 +53,7 @@ struct Titulo {
     int formaPagto = 0;
     QString especie;
     QString bancoCaixa;
-    int venda = 0; // receivables: the sale it is a payment of (IDVENDA); 0 none
+    int venda = 0; // the sale it is a payment of (IDVENDA), or the entry note it pays (ID_VENDA); 0 none
     int compra = 0; // payables: the purchase it pays (IDCOMPRA); 0 none
 };
 
@@ -65,11 +65,12 @@ Titulo lerTitulo(Connection& c, TLadoTitulo lado, int empresa, int codigo, bool 
     const QString sql =
         QStringLiteral("SELECT CODIGO, TRIM(COALESCE(DOCUMENTO, '')), TRIM(COALESCE(QUITADO, 'NAO')), DATA, COALESCE(VALOR, 0), "
                        "COALESCE(VALOR_PAGO, 0), COALESCE(%2, 0), %3, NOTAFISCAL, PLANO_CONTAS, COALESCE(ID_PLANO_CONTA, 0), "
-                       "COALESCE(FORMA_PAGTO, 0), %4, TRIM(COALESCE(BANCO_CAIXA, '')), %5 FROM %1 "
+                       "COALESCE(FORMA_PAGTO, 0), %4, TRIM(COALESCE(BANCO_CAIXA, '')), %5, %6 FROM %1 "
                        "WHERE EMPRESA = :EMPRESA AND CODIGO = :CODIGO")
             .arg(tabela(lado), colunaPessoa(lado), receber ? QStringLiteral("COALESCE(VENDEDOR, 0)") : QStringLiteral("0"),
                  receber ? QStringLiteral("ESPECIE") : QStringLiteral("CAST(NULL AS VARCHAR(20))"),
-                 receber ? QStringLiteral("COALESCE(IDVENDA, 0)") : QStringLiteral("COALESCE(IDCOMPRA, 0)"))
+                 receber ? QStringLiteral("0") : QStringLiteral("COALESCE(IDCOMPRA, 0)"),
+                 receber ? QStringLiteral("COALESCE(IDVENDA, 0)") : QStringLiteral("COALESCE(ID_VENDA, 0)"))
         + (bloquear ? QStringLiteral(" WITH LOCK") : QString());
     for (int tentativa = 1;; ++tentativa) {
         try {
@@ -91,7 +92,8 @@ Titulo lerTitulo(Connection& c, TLadoTitulo lado, int empresa, int codigo, bool 
             t.formaPagto = q.value(11).toInt();
             t.especie = q.value(12).toString().trimmed();
             t.bancoCaixa = q.value(13).toString();
-            (receber ? t.venda : t.compra) = q.value(14).toInt();
+            t.compra = q.value(14).toInt();
+            t.venda = q.value(15).toInt();
             q.close();
             return t;
         } catch (const zorv::db::Error& e) {

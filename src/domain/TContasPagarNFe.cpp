@@ -112,9 +112,9 @@ int TContasPagarNFe::Contar(Connection& aConexao, int aEmpresa, int aVenda)
 {
     if (aVenda <= 0) return 0;
     return aConexao
-        .scalar(
-            QStringLiteral("SELECT COUNT(*) FROM FIN_CTAPAGAR WHERE EMPRESA = :E AND ID_VENDA = :V AND %1").arg(kNaoCanceladas),
-            {{QStringLiteral("E"), aEmpresa}, {QStringLiteral("V"), aVenda}})
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTAPAGAR WHERE EMPRESA = :E AND ID_VENDA = :V AND %1 AND %2")
+                    .arg(kNaoCanceladas, TMovimentosFinanceiros::SqlParcelaPropria()),
+                {{QStringLiteral("E"), aEmpresa}, {QStringLiteral("V"), aVenda}})
         .toInt();
 }
 
@@ -122,8 +122,9 @@ Money TContasPagarNFe::Somar(Connection& aConexao, int aEmpresa, int aVenda)
 {
     if (aVenda <= 0) return {};
     return aConexao
-        .scalar(QStringLiteral("SELECT COALESCE(SUM(VALOR), 0) FROM FIN_CTAPAGAR WHERE EMPRESA = :E AND ID_VENDA = :V AND %1")
-                    .arg(kNaoCanceladas),
+        .scalar(QStringLiteral("SELECT COALESCE(SUM(VALOR), 0) FROM FIN_CTAPAGAR WHERE EMPRESA = :E AND ID_VENDA = :V AND %1 "
+                               "AND %2")
+                    .arg(kNaoCanceladas, TMovimentosFinanceiros::SqlParcelaPropria()),
                 {{QStringLiteral("E"), aEmpresa}, {QStringLiteral("V"), aVenda}})
         .toMoney();
 }

@@ -35,7 +35,8 @@ public:
     // TErroValorInvalido for a customer that is not there or has no CPF/CNPJ.
     static int Credor(zorv::db::Connection& aConexao, int aCliente);
 
-    // The note's payables not cancelled: their number and their sum.
+    // The note's own instalments not cancelled (balances of partial payments left out): their
+    // number and their sum.
     static int Contar(zorv::db::Connection& aConexao, int aEmpresa, int aVenda);
     static zorv::Money Somar(zorv::db::Connection& aConexao, int aEmpresa, int aVenda);
     // The first of the note's payables that was paid, whole or in part (locked when asked).

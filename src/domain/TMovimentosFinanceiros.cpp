@@ -64,9 +64,9 @@ TituloDeOrigem tituloDeOrigem(zorv::db::Connection& c, bool receber, const TParc
         }
         if (achados != 1) return TituloDeOrigem{};
     }
-    zorv::db::Query q(c, receber
-                             ? QStringLiteral("SELECT IDVENDA FROM FIN_CTARECEBER WHERE CODIGO = :C AND EMPRESA = :E")
-                             : QStringLiteral("SELECT IDCOMPRA, ORIGEM FROM FIN_CTAPAGAR WHERE CODIGO = :C AND EMPRESA = :E"));
+    zorv::db::Query q(c, receber ? QStringLiteral("SELECT IDVENDA FROM FIN_CTARECEBER WHERE CODIGO = :C AND EMPRESA = :E")
+                                 : QStringLiteral("SELECT IDCOMPRA, ORIGEM, ID_VENDA FROM FIN_CTAPAGAR WHERE CODIGO = :C AND "
+                                                  "EMPRESA = :E"));
     q.bind({{QStringLiteral("C"), t.codigo}, {QStringLiteral("E"), p.Empresa}}).open();
     if (q.next()) {
         if (receber) {
@@ -74,6 +74,7 @@ TituloDeOrigem tituloDeOrigem(zorv::db::Connection& c, bool receber, const TParc
         } else {
             t.compra = q.value(0);
             t.origem = q.value(1);
+            t.venda = q.value(2);
         }
     }
     return t;
@@ -233,20 +234,23 @@ int TMovimentosFinanceiros::ContasPagarBaixaParcial(zorv::db::Connection& aConex
              {QStringLiteral("DOCUMENTO"), p.Documento}});
         return 0;
     }
-    // The purchase of the title it carries the rest of, and its kind (instalment or freight):
-    // the purchase's deletion and its note's cancellation find the balance with its payables.
+    // The purchase of the title it carries the rest of, and its kind (instalment or freight), or
+    // the shop's entry note it pays: the purchase's deletion, its note's cancellation and the
+    // entry note's cancellation find the balance with the other payables.
     const TituloDeOrigem origem = tituloDeOrigem(aConexao, false, p);
     return aConexao
-        .scalar(QStringLiteral("INSERT INTO FIN_CTAPAGAR (EMPRESA, FORNECEDOR, DATA, VENCIMENTO, NOTAFISCAL, DOCUMENTO, VALOR, "
-                               "VALOR_SALDO, PLANO_CONTAS, ID_PLANO_CONTA, FORMA_PAGTO, HISTORICO, COMPLEMENTAR, QUITADO, TIPO, "
-                               "PROTESTOSTATUS, ID_TITULO_ORIGEM, IDCOMPRA, ORIGEM, DATA_CRIACAO, DATA_ATUALIZACAO) VALUES "
-                               "(:EMPRESA, :FORNECEDOR, :DATA, :VENCIMENTO, :NOTAFISCAL, :DOCUMENTO, :VALOR, :VALOR, "
-                               ":PLANO_CONTAS, :ID_PLANO_CONTA, :FORMA_PAGTO, :HISTORICO, 'SIM', 'NAO', 'PAGAR', 'NAO', "
-                               ":TITULO_ORIGEM, :IDCOMPRA, :ORIGEM, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP) RETURNING CODIGO"),
+        .scalar(QStringLiteral(
+                    "INSERT INTO FIN_CTAPAGAR (EMPRESA, FORNECEDOR, DATA, VENCIMENTO, NOTAFISCAL, DOCUMENTO, VALOR, "
+                    "VALOR_SALDO, PLANO_CONTAS, ID_PLANO_CONTA, FORMA_PAGTO, HISTORICO, COMPLEMENTAR, QUITADO, TIPO, "
+                    "PROTESTOSTATUS, ID_TITULO_ORIGEM, IDCOMPRA, ORIGEM, ID_VENDA, DATA_CRIACAO, DATA_ATUALIZACAO) VALUES "
+                    "(:EMPRESA, :FORNECEDOR, :DATA, :VENCIMENTO, :NOTAFISCAL, :DOCUMENTO, :VALOR, :VALOR, "
+                    ":PLANO_CONTAS, :ID_PLANO_CONTA, :FORMA_PAGTO, :HISTORICO, 'SIM', 'NAO', 'PAGAR', 'NAO', "
+                    ":TITULO_ORIGEM, :IDCOMPRA, :ORIGEM, :ID_VENDA, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP) RETURNING CODIGO"),
                 {{QStringLiteral("ID_PLANO_CONTA"), sePositivo(p.IdPlanoConta)},
                  {QStringLiteral("TITULO_ORIGEM"), sePositivo(origem.codigo)},
                  {QStringLiteral("IDCOMPRA"), origem.compra},
                  {QStringLiteral("ORIGEM"), origem.origem},
+                 {QStringLiteral("ID_VENDA"), origem.venda},
                  {QStringLiteral("EMPRESA"), p.Empresa},
                  {QStringLiteral("FORNECEDOR"), p.Pessoa},
                  {QStringLiteral("DATA"), p.Data},

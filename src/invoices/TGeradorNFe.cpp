@@ -4,6 +4,7 @@
 #include "domain/TConsultas.h"
 #include "domain/TDadosEmpresa.h"
 #include "domain/TDinheiroNFe.h"
+#include "domain/TMovimentosFinanceiros.h"
 #include "invoices/TImpostoNFe.h"
 #include "platform/core/Digits.h"
 #include "platform/core/Exceptions.h"
@@ -149,8 +150,9 @@ std::unique_ptr<TGeradorNFe::Dados> TGeradorNFe::carregar(int aVenda)
     p.close();
     zorv::db::Query pagar(m_conexao,
                           QStringLiteral("SELECT PARCELA, VENCIMENTO, VALOR FROM FIN_CTAPAGAR WHERE EMPRESA = :EMPRESA "
-                                         "AND ID_VENDA = :VENDA AND TRIM(COALESCE(QUITADO, 'NAO')) <> 'CENCELADO' "
-                                         "ORDER BY PARCELA, VENCIMENTO, CODIGO"));
+                                         "AND ID_VENDA = :VENDA AND TRIM(COALESCE(QUITADO, 'NAO')) <> 'CENCELADO' AND %1 "
+                                         "ORDER BY PARCELA, VENCIMENTO, CODIGO")
+                              .arg(TMovimentosFinanceiros::SqlParcelaPropria()));
     pagar.bind(QStringLiteral("EMPRESA"), m_empresa).bind(QStringLiteral("VENDA"), aVenda).open();
     while (pagar.next())
         d->parcelasPagar.push_back(
