@@ -423,7 +423,7 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
     EXPECT_EQ(q.value("DATA_VERSAO_SISTEMA").toDate(), QDate::currentDate());
     EXPECT_LE(qAbs(q.value("DATA_VERSAO_BANCO").toDateTime().secsTo(QDateTime::currentDateTime())), 120);
     EXPECT_EQ(q.value("OBSERVACOES").toString(),
-              QString::fromUtf8("COMPRAS: NF-e cancelada pelo emitente; NFE_DFE_CANCELAMENTOS; VIEW_COMPRAS"));
+              QString::fromUtf8("CAIXA_MOVIMENTO: nenhum lançamento entra ou sai de um caixa fechado ou em fechamento"));
     EXPECT_EQ(q.value("ATIVO").toString(), "SIM");
 }
 
