@@ -277,7 +277,13 @@ Movimentos executarProcedimento(Connection& c, TLadoTitulo lado, const TContexto
             {QStringLiteral("TERMINAL"), ctx.Terminal},
             {QStringLiteral("USUARIO"), ctx.Usuario},
             {QStringLiteral("HISTORICO_BANCO"), historico.left(500)}});
-    q.exec();
+    try {
+        q.exec();
+    } catch (const zorv::db::Error& e) {
+        // The register refused the money row (closed, also while this posting waited for it).
+        if (auto recusa = TSaldosFinanceiros::RecusaDoCaixa(e)) throw *recusa;
+        throw;
+    }
     Movimentos m;
     if (q.hasRow()) {
         m.caixa = q.value(0).toInt();
@@ -362,6 +368,11 @@ TResultadoBaixa TBaixaTitulos::Baixar(Connection& aConexao, const TContextoFinan
     conferirNotaDeEntrada(aConexao, d.Lado, ctx.Empresa, t);
     conferir(t, d);
     const TValoresBaixa v = valoresDoTitulo(t, d.Valores);
+    // Money paid in cash goes into the user's open register, taken now: its closing waits for
+    // this posting, or this posting, having waited for the closing, is refused with nothing
+    // written.
+    if (d.Destino == TDestinoBaixa::Caixa && v.ValorPago > Money())
+        TSaldosFinanceiros::BloquearCaixaAberto(aConexao, ctx.Empresa, d.Caixa);
     TResultadoBaixa r;
     r.Documento = t.documento;
     r.Apuracao = Apurar(v.Valor, v.DescontoValor, v.ValorPago);
@@ -456,6 +467,10 @@ TResultadoEstorno TBaixaTitulos::Estornar(Connection& aConexao, const TContextoF
     }
     if (t.bancoCaixa == u"CAIXA" && t.valorPago > Money() && d.Caixa < 1)
         throw TErroValorInvalido(QStringLiteral("Usuário não esta com caixa aberto"));
+    // The money given back in cash leaves the user's open register, taken as the settlement
+    // takes it.
+    if (t.bancoCaixa == u"CAIXA" && t.valorPago > Money())
+        TSaldosFinanceiros::BloquearCaixaAberto(aConexao, ctx.Empresa, d.Caixa);
 
     const TDestinoBaixa destino = t.bancoCaixa == u"BANCO"   ? TDestinoBaixa::Banco
                                   : t.bancoCaixa == u"CAIXA" ? TDestinoBaixa::Caixa

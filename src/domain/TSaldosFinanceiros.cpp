@@ -33,6 +33,8 @@ void conferirAoConfirmar(Connection& c, const QString& origem, int idOrigem, int
 
 constexpr int kTentativasBloqueio = 50;
 
+constexpr long kExcecaoDoBanco = 335544517; // isc_except: an exception raised by a trigger or procedure
+
 // A select WITH LOCK, run again while the lock wait ends in the other transaction's commit
 // (read committed then sees the committed row). True when it found the row.
 bool abrirComBloqueio(Query& q)
@@ -297,13 +299,9 @@ int TSaldosFinanceiros::LancarCaixa(Connection& aConexao, const TLancamentoCaixa
     std::optional<TransactionGuard> posting;
     if (!aConexao.inTransaction()) posting.emplace(aConexao);
     // A closed register's cash was counted and conferred into the safe: nothing enters or
-    // leaves it afterwards. (The writers that move cash take the register's lock first,
-    // BloquearCaixaAberto, so a closing never runs between their check and their commit.)
-    const Value situacao =
-        aConexao.scalar(QStringLiteral("SELECT STATUS FROM CAIXA WHERE ID = :ID"), {{QStringLiteral("ID"), l.Caixa}});
-    if (!situacao.isNull() && situacao.toString().trimmed() != u"ABERTO")
-        throw TErroCaixa(QStringLiteral("O caixa %1 está fechado: um caixa fechado não recebe lançamentos.").arg(l.Caixa),
-                         QStringLiteral("Caixa fechado"));
+    // leaves it afterwards. The register is taken first, so a closing never runs between this
+    // check and the posting's commit (the database takes it again for the row, whoever writes).
+    BloquearCaixaAberto(aConexao, l.Empresa, l.Caixa);
     Query ins(aConexao,
               QStringLiteral(
                   "INSERT INTO CAIXA_MOVIMENTO (EMPRESA, ID_CAIXA, CONTACAIXA, DATA, MES, ANO, HORA_MOVIMENTO, TIPO_MOVIMENTO, "
@@ -340,7 +338,12 @@ int TSaldosFinanceiros::LancarCaixa(Connection& aConexao, const TLancamentoCaixa
               {QStringLiteral("ID_BANDCARTAO"), idOuNulo(l.Bandeira)},
               {QStringLiteral("ORIGEM"), textoOuNulo(l.Origem)},
               {QStringLiteral("ID_ORIGEM"), idOuNulo(l.IdOrigem)}});
-    ins.exec();
+    try {
+        ins.exec();
+    } catch (const zorv::db::Error& e) {
+        if (auto recusa = RecusaDoCaixa(e)) throw *recusa;
+        throw;
+    }
     const int codigo = ins.value(0).toInt();
     ins.close();
     TConservacaoDinheiro::ConferirAoConfirmar(aConexao, l.Origem, l.IdOrigem);
@@ -356,9 +359,27 @@ void TSaldosFinanceiros::BloquearCaixaAberto(Connection& aConexao, int aEmpresa,
         throw TErroCaixa(QStringLiteral("O caixa %1 não foi encontrado nesta empresa.").arg(aCaixa), QStringLiteral("Caixa"));
     const bool aberto = q.value(0).toString().trimmed() == u"ABERTO";
     q.close();
-    if (!aberto)
-        throw TErroCaixa(QStringLiteral("O caixa %1 está fechado: um caixa fechado não recebe lançamentos.").arg(aCaixa),
-                         QStringLiteral("Caixa fechado"));
+    if (!aberto) throw TErroCaixa(MensagemCaixaFechado(aCaixa), QStringLiteral("Caixa fechado"));
+}
+
+QString TSaldosFinanceiros::MensagemCaixaFechado(int aCaixa)
+{
+    return QStringLiteral("O caixa %1 foi fechado: nenhum valor entra ou sai de um caixa fechado. Nada foi gravado.").arg(aCaixa);
+}
+
+std::optional<TErroCaixa> TSaldosFinanceiros::RecusaDoCaixa(const std::exception& aErro)
+{
+    // The engine's text of a user exception: "exception <n>", "-<name>", "-<text>", then where
+    // it was raised ("-At trigger ...").
+    const auto* e = dynamic_cast<const zorv::db::Error*>(&aErro);
+    if (!e || !e->hasCode(kExcecaoDoBanco)) return std::nullopt;
+    const QStringList linhas = e->message().split(u'\n');
+    const qsizetype nome = linhas.indexOf(QStringLiteral("-E_CAIXA_NAO_ABERTO"));
+    if (nome < 0 || nome + 1 >= linhas.size()) return std::nullopt;
+    QString texto = linhas.at(nome + 1).trimmed();
+    if (texto.startsWith(u'-')) texto.remove(0, 1);
+    return TErroCaixa(texto,
+                      texto.contains(QStringLiteral(" foi fechado")) ? QStringLiteral("Caixa fechado") : QStringLiteral("Caixa"));
 }
 
 Money TSaldosFinanceiros::DinheiroCaixa(Connection& aConexao, int aCaixa)

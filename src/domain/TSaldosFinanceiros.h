@@ -22,6 +22,8 @@
 // - Every row names its posting: ORIGEM, the kind (TOrigemLancamento), and ID_ORIGEM, the key of
 //   what it came from. The sides of one movement between holders share a number of
 //   NovaPostagem; the money check (TConservacaoDinheiro) adds them up.
+#include "domain/TErrosDominio.h"
+
 #include "platform/core/Money.h"
 #include "platform/db/Connection.h"
 
@@ -29,7 +31,9 @@
 #include <QList>
 #include <QString>
 
+#include <exception>
 #include <functional>
+#include <optional>
 
 enum class TSentido { Credito, Debito };
 
@@ -205,15 +209,28 @@ public:
 
     // Writes the register's row and joins its posting's money check (run when the caller's
     // posting commits, or at once when the row is a posting of its own). Returns its CODIGO.
-    // Raises TErroValorInvalido for an amount with a fraction of a centavo, TErroCaixa for a
-    // register that is closed (a closed register is never written: its cash was counted and
-    // conferred), and TErroLancamentoDesequilibrado for a posting of its own that would not add
-    // up; nothing is written then.
+    // The register is taken first (BloquearCaixaAberto). Raises TErroValorInvalido for an amount
+    // with a fraction of a centavo, TErroCaixa for a register that is not the company's or is
+    // closed (a closed register is never written: its cash was counted and conferred), also when
+    // it was closed while this posting waited for it, and TErroLancamentoDesequilibrado for a
+    // posting of its own that would not add up; nothing is written then.
     static int LancarCaixa(zorv::db::Connection& aConexao, const TLancamentoCaixa& aLancamento);
     // The register's row taken with a lock inside the caller's posting: its closing, its bleeds
     // and the other postings that take it wait for this one (or this one for them, and then sees
-    // what they did). Raises TErroCaixa when it is not the company's or not open.
+    // what they did). Raises TErroCaixa when it is not the company's or not open
+    // (MensagemCaixaFechado). The database takes the same lock for every row of a register
+    // (CAIXA_MOVIMENTO's trigger), whoever writes it; the rules take it first to ask their own
+    // questions under it (the cash a payment takes out) and to refuse before writing anything.
     static void BloquearCaixaAberto(zorv::db::Connection& aConexao, int aEmpresa, int aCaixa);
+    // "O caixa <n> foi fechado: nenhum valor entra ou sai de um caixa fechado. Nada foi
+    // gravado.": what a posting into a closed register is told, by the rules and the database
+    // alike, also when the register was closed while the posting waited for it.
+    static QString MensagemCaixaFechado(int aCaixa);
+    // The database's refusal of a register's row (exception E_CAIXA_NAO_ABERTO: the register was
+    // closed, or is not the company's) as the TErroCaixa a window shows, with the database's
+    // text; nullopt for any other failure. The writers of a register's rows raise it in place of
+    // the engine's error.
+    static std::optional<TErroCaixa> RecusaDoCaixa(const std::exception& aErro);
     // The cash the register's drawer should hold, as its closing counts it: the opening balance
     // plus the cash credits other than the opening row, less the cash debits, of its active rows
     // not marked reversed. A closed register stored it as VLR_CAIXA_DINHEIRO.

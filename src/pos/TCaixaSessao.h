@@ -19,7 +19,10 @@
 //   with the account's balance moved (RegistrarRecebimentoPIX). The closing shows the PIX the
 //   session's concluded sales received (VENDAS.VLR_PIX) as its own kind.
 // - The closing computes every total itself, inside its posting, after taking the session's
-//   row: what it stores never depends on what a window showed or did not load. It stores the
+//   row: what it stores never depends on what a window showed or did not load. It holds the row
+//   until it commits, and every row of a register takes it too (the database refuses a row of a
+//   register that is not open, whoever writes it): a posting that comes during the closing waits
+//   and is refused, one under way is waited for and counted, so what is stored is the rows. It stores the
 //   day of the closing, the cash the drawer should hold (VLR_CAIXA_DINHEIRO, which the safe
 //   confers), the cards together (VLR_CAIXA_CARTAO) and the store credit (VLR_CAIXA_PRAZO)
 //   besides the six kinds. A session with an open sale is not closed; a session already

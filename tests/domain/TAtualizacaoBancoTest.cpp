@@ -317,7 +317,7 @@ TEST(CatalogoTest, HoldsTheVersionsDescriptionsAndSplittersInSlotOrder)
     r.CarregarAtualizacoes();
     const auto& a = r.Atualizacoes();
     // Versions that never existed.
-    const std::set<int> lacunas = {5, 53, 54, 55, 59, 79, 81};
+    const std::set<int> lacunas = {5, 53, 54, 55, 59, 81};
     // Versions whose preparation is committed apart before the version's own statements, and why.
     const std::map<int, const char*> preparos = {
         {27, "the table it drops loses its indexes in a commit of their own"},

@@ -85,11 +85,14 @@ protected:
         titulo("FIN_CTAPAGAR", 1, "2026-02-01", "5", "5");
         titulo("FIN_CTAPAGAR", 2, "2026-02-01", "55", "55");
 
+        // A register closed with its row (written while it was open), then the open one.
+        const int fechado = caixa(1, "ABERTO");
+        movimento(fechado, 1, "500", "0");
+        conn.execute(QStringLiteral("UPDATE CAIXA SET STATUS = 'FECHADO' WHERE ID = :C"), {{QStringLiteral("C"), fechado}});
         const int aberto = caixa(1, "ABERTO");
         movimento(aberto, 1, "100", "0");
         movimento(aberto, 1, "100", "0");
         movimento(aberto, 1, "0", "30");
-        movimento(caixa(1, "FECHADO"), 1, "500", "0");
         movimento(caixa(2, "ABERTO"), 2, "999", "0");
     }
 

@@ -564,6 +564,56 @@ TEST_F(SaldosTest, LinhaDoCaixaPassaPelaRegra)
     EXPECT_EQ(saldo(contaA), m("504"));
     EXPECT_TRUE(TConservacaoDinheiro::Verificar(conn).Conserva())
         << TConservacaoDinheiro::Verificar(conn).Relatorio().toStdString();
+
+    // A register that is closed, is another company's or does not exist takes no row: the rule
+    // refuses it, and the database refuses the same row written past the rule, in the same words.
+    const int fechado =
+        conn.scalar(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, DATA_ABRE_CAIXA) "
+                                   "VALUES (1, 1, 'CAIXA02', 'FECHADO', CURRENT_DATE) RETURNING ID"))
+            .toInt();
+    struct Recusa {
+        const char* nome;
+        int empresa, caixa;
+        QString mensagem;
+    };
+    const Recusa recusas[] = {
+        {"closed", 1, fechado, TSaldosFinanceiros::MensagemCaixaFechado(fechado)},
+        {"another company's", 2, caixa, QStringLiteral("O caixa %1 não foi encontrado nesta empresa.").arg(caixa)},
+        {"not found", 1, fechado + 100, QStringLiteral("O caixa %1 não foi encontrado nesta empresa.").arg(fechado + 100)},
+    };
+    EXPECT_EQ(
+        TSaldosFinanceiros::MensagemCaixaFechado(fechado),
+        QStringLiteral("O caixa %1 foi fechado: nenhum valor entra ou sai de um caixa fechado. Nada foi gravado.").arg(fechado));
+    l.DC = QStringLiteral("CREDITO");
+    l.Credito = m("1");
+    l.Debito = Money();
+    l.Origem = TOrigemLancamento::Lancamento;
+    l.IdOrigem = 0;
+    for (const Recusa& r : recusas) {
+        SCOPED_TRACE(r.nome);
+        l.Empresa = r.empresa;
+        l.Caixa = r.caixa;
+        try {
+            TSaldosFinanceiros::LancarCaixa(conn, l);
+            ADD_FAILURE() << "written";
+        } catch (const TErroCaixa& e) {
+            EXPECT_EQ(e.message().toStdString(), r.mensagem.toStdString());
+        }
+        try {
+            conn.execute(QStringLiteral("INSERT INTO CAIXA_MOVIMENTO (ID_CAIXA, EMPRESA, DATA, TIPO_MOVIMENTO, DC, VLR_CREDITO, "
+                                        "VLR_DEBITO, ESPECIE) VALUES (:C, :E, CURRENT_DATE, 'SUPRIMENTO', 'CREDITO', 1, 0, "
+                                        "'DINHEIRO')"),
+                         {{QStringLiteral("C"), r.caixa}, {QStringLiteral("E"), r.empresa}});
+            ADD_FAILURE() << "written past the rule";
+        } catch (const zorv::db::Error& e) {
+            const auto recusa = TSaldosFinanceiros::RecusaDoCaixa(e);
+            ASSERT_TRUE(recusa.has_value()) << e.message().toStdString();
+            EXPECT_EQ(recusa->message().toStdString(), r.mensagem.toStdString());
+        }
+        EXPECT_EQ(linhas(), 2);
+    }
+    // Any other failure is not the register's.
+    EXPECT_FALSE(TSaldosFinanceiros::RecusaDoCaixa(TErroValorInvalido(QStringLiteral("x"))).has_value());
 }
 
 } // namespace

@@ -33,6 +33,9 @@ protected:
 
 TEST_F(FinanceiroTest, PagamentosDaVendaNoCaixa)
 {
+    // The register the rows go into, open.
+    dm->DBConexao.execute(QStringLiteral("INSERT INTO CAIXA (ID, EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, DATA_ABRE_CAIXA) "
+                                         "VALUES (31, 1, 1, 'CAIXA01', 'ABERTO', CURRENT_DATE)"));
     // The sale says the cash it kept: a cash row of a sale that kept none would create money.
     dm->DBConexao.execute(QStringLiteral("INSERT INTO VENDAS (CODIGO, EMPRESA, STATUS, TIPO_NF, VALORDINHEIRO, TOTAL_NF, "
                                          "PGTO_REGISTRADO) VALUES (57, 1, 'FATURADO', 'PDV', 40, 57.5, CURRENT_TIMESTAMP)"));

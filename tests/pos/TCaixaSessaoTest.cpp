@@ -121,8 +121,8 @@ TEST_F(CaixaSessaoTest, AberturaGravaCaixaContrapartidaEMovimentoConformeAOrigem
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        conn.execute(QStringLiteral("DELETE FROM CAIXA"));
         conn.execute(QStringLiteral("DELETE FROM CAIXA_MOVIMENTO"));
+        conn.execute(QStringLiteral("DELETE FROM CAIXA"));
         conn.execute(QStringLiteral("DELETE FROM COFRE_MOVIMENTO"));
         conn.execute(QStringLiteral("DELETE FROM CONTA_CORRENTE_MOVIMENTO"));
         conn.execute(QStringLiteral("UPDATE COFRE SET SALDO_FINAL = 500, VALOR_DINHEIRO = 500, TOTAL_SAIDAS = 0"));
@@ -300,7 +300,11 @@ TEST_F(CaixaSessaoTest, FechamentoCalculaEGravaOsTotaisPorEspecie)
     // A reversed row and a row of another register count nowhere.
     pagamento(id, 904, "DINHEIRO", "A VISTA", "999");
     conn.execute(QStringLiteral("UPDATE CAIXA_MOVIMENTO SET ESTORNADO = 'SIM' WHERE ID_VENDA = 904"));
-    pagamento(id + 100, 905, "DINHEIRO", "A VISTA", "777");
+    const int outroCaixa = conn.scalar(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, "
+                                                      "DATA_ABRE_CAIXA) VALUES (1, 1, 'CAIXA02', 'ABERTO', CURRENT_DATE) "
+                                                      "RETURNING ID"))
+                               .toInt();
+    pagamento(outroCaixa, 905, "DINHEIRO", "A VISTA", "777");
     // The PIX sale: concluded in this session, its money in the bank.
     conn.execute(QStringLiteral("INSERT INTO VENDAS (EMPRESA, NOME_TERMINAL, ID_USUARIO, STATUS, ID_CAIXA, VLR_PIX) "
                                 "VALUES (1, 'CAIXA01', 1, 'FECHADO', :C, 25)"),

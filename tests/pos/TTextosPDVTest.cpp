@@ -300,6 +300,9 @@ TEST_F(TextosPDVTest, CashSummaryOfTheRegister)
 {
     conn.execute(
         QStringLiteral("INSERT INTO CAIXA (ID, EMPRESA, ID_USUARIO, STATUS, VLR_ABRE_CAIXA) VALUES (7, 1, 1, 'ABERTO', 100)"));
+    // Another user's register, whose rows count nowhere here.
+    conn.execute(
+        QStringLiteral("INSERT INTO CAIXA (ID, EMPRESA, ID_USUARIO, STATUS, VLR_ABRE_CAIXA) VALUES (8, 1, 2, 'ABERTO', 0)"));
     struct Sale {
         int code, register_;
         const char *status, *operation, *kind, *total, *discount, *cash, *credit, *debit;

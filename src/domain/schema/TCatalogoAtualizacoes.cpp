@@ -761,6 +761,19 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
                              "AND RDB$FIELD_NAME = 'CANCELADA'"),
               1, QStringLiteral("coluna CANCELADA em VIEW_COMPRAS"))},
         true);
+    // A register's rows take the register's lock and are refused by a register that is not
+    // open, whoever writes them; the closing holds the same lock until it commits.
+    poe(77,
+        TAtualizacaoInfo::Create(79, Script(QStringLiteral("079")),
+                                 S("CAIXA_MOVIMENTO: nenhum lançamento entra ou sai de um caixa fechado ou em fechamento"), L),
+        {Gat("TRG_CAIXA_MOV_CAIXA_ABERTO"),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$EXCEPTIONS WHERE RDB$EXCEPTION_NAME = 'E_CAIXA_NAO_ABERTO'"), 1,
+              QStringLiteral("exceção E_CAIXA_NAO_ABERTO")),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'TRG_CAIXA_MOV_CAIXA_ABERTO' "
+                             "AND RDB$RELATION_NAME = 'CAIXA_MOVIMENTO' AND RDB$TRIGGER_INACTIVE = 0 "
+                             "AND RDB$TRIGGER_SOURCE CONTAINING 'WITH LOCK'"),
+              1, QStringLiteral("gatilho TRG_CAIXA_MOV_CAIXA_ABERTO ativo, travando o caixa"))},
+        true);
     // The balance instalments of partial settlements belong to their title's sale or purchase;
     // the sale's document lists its own instalments only.
     poe(78,
