@@ -71,12 +71,12 @@ QDate TEntradaNFe::Vencimento(const QDate& aEmissao, int aDias, int aVencimentoD
 Money TEntradaNFe::SomarParcelas(int aVenda) const
 {
     return m_conexao
-        .scalar(QStringLiteral("SELECT COALESCE(SUM(VALOR), 0) FROM FIN_CTARECEBER WHERE EMPRESA = :E AND IDVENDA = :V "
-                               "AND ESPECIE IN ('CREDITOLOJA', 'FBOLETO') AND %1")
-                    .arg(TMovimentosFinanceiros::SqlParcelaPropria()),
-                {{QStringLiteral("E"), m_contexto.IDEmpresa()}, {QStringLiteral("V"), aVenda}})
-        .toMoney()
-        + TContasPagarNFe::Somar(m_conexao, m_contexto.IDEmpresa(), aVenda);
+               .scalar(QStringLiteral("SELECT COALESCE(SUM(VALOR), 0) FROM FIN_CTARECEBER WHERE EMPRESA = :E AND IDVENDA = :V "
+                                      "AND ESPECIE IN ('CREDITOLOJA', 'FBOLETO') AND %1")
+                           .arg(TMovimentosFinanceiros::SqlParcelaPropria()),
+                       {{QStringLiteral("E"), m_contexto.IDEmpresa()}, {QStringLiteral("V"), aVenda}})
+               .toMoney()
+           + TContasPagarNFe::Somar(m_conexao, m_contexto.IDEmpresa(), aVenda);
 }
 
 void TEntradaNFe::ExcluirParcelas(int aVenda)
