@@ -9,11 +9,11 @@ Reads the files the program ships (never a hand-typed list):
       (the states and countries, ufs.csv and paises.csv, are filled by the program's update,
       whose version 74 creates their tables; --estados-paises fills them here too, for the
       base files of earlier builds, which created those tables themselves)
-  fiscal/reference/ibpt-sample.csv (the IBPT table, Windows-1252)
-      -> CAD_NCM: the goods codes (eight characters, the first line of each code, not the
-         "00000000" line) with their descriptions, as the NCM register's fill from the IBPT
-         table writes them, so a new shop can register products at once. The IBPT rates
-         (CAD_IBPT) are not loaded: they come from the shop's own state's table.
+  fiscal/reference/ncm.csv (the official NCM table in force)
+      -> CAD_NCM: every eight-digit goods code, written without its dots, with the text that
+         tells what it is (see ncm_description), so a new shop can register products at once.
+         The IBPT rates (CAD_IBPT) are not loaded: they come from the shop's own state's
+         IBPT table, whose import also adds any code the table here lacks.
   schemas/nfe/leiauteNFe_v4.00.xsd
       -> the CST tables: every code an enumeration of the NF-e schema accepts for
          orig, CST/CSOSN of ICMS, CST of IPI, PIS and COFINS, named by the schema's
@@ -23,6 +23,7 @@ create-db.sh runs the output after the tables of db/ exist, in one transaction.
 import csv
 import re
 import sys
+import unicodedata
 import xml.etree.ElementTree as ET
 from pathlib import Path
 
@@ -71,25 +72,57 @@ def reference_tables(share, out, estados_paises):
          [(q(c), q(n), q(d), q(s), q(a), q(i)) for c, n, d, s, a, i in cest])
 
     emit(out, 'CAD_NCM', ['CODIGO', 'DESCRICAO', 'ATIVO', 'INDESCALA'],
-         [(q(c), q(d), q("SIM"), q("NAO")) for c, d in ncm_codes(ref / 'ibpt-sample.csv')])
+         [(q(c), q(d), q("SIM"), q("NAO")) for c, d in ncm_codes(ref / 'ncm.csv')])
+
+
+NCM_DESCRIPTION_SIZE = 500  # CAD_NCM.DESCRICAO
+GENERIC = {'outros', 'outras', 'outro', 'outra'}
+
+
+def ncm_part(text):
+    """A level's text without the dashes that mark its depth and the colon that opens its list."""
+    return re.sub(r'^[\s\-\u2013]+', '', text).strip().rstrip(':').strip()
+
+
+def storable(ch):
+    """A character the database's texts (WIN1252) hold, or its letter without the accent
+    ("ẽ" becomes "e"), or nothing."""
+    try:
+        ch.encode('cp1252')
+        return ch
+    except UnicodeEncodeError:
+        return ''.join(c for c in unicodedata.normalize('NFD', ch)
+                       if not unicodedata.combining(c) and c.encode('cp1252', 'ignore'))
+
+
+def ncm_description(code, texts):
+    """What an eight-digit code (with its dots, "0101.29.00") is: the texts of its subheadings
+    ("0101.2", "0101.29", "0101.29.0") and its own, joined by " - "; the heading ("01.01") comes
+    first only when every one of those reads "Outros". Cut to the column's size. The program's
+    update that adds the codes a database lacks reads the same table the same way
+    (TAtualizacaoBanco, NCM)."""
+    digits = code.replace('.', '')
+    levels = [digits[:4] + '.' + digits[4], digits[:4] + '.' + digits[4:6], digits[:4] + '.' + digits[4:6] + '.' + digits[6]]
+    parts = [ncm_part(texts[p]) for p in levels if p in texts and p != code] + [ncm_part(texts[code])]
+    parts = [p for p in parts if p]
+    heading = digits[:2] + '.' + digits[2:4]
+    if all(p.lower() in GENERIC for p in parts) and heading in texts:
+        parts.insert(0, ncm_part(texts[heading]))
+    text = ''.join(storable(ch) for ch in ' - '.join(parts))
+    if len(text) > NCM_DESCRIPTION_SIZE:
+        text = text[:NCM_DESCRIPTION_SIZE - 1].rstrip() + '\u2026'
+    return text
 
 
 def ncm_codes(path):
-    """(code, description) of the goods lines of an IBPT table file: codes of exactly eight
-    characters, the first line of each code (later lines differ only by the TIPI exception),
-    without the "00000000" line."""
-    with open(path, encoding='cp1252', newline='') as f:
-        rows = list(csv.reader(f, delimiter=';', quotechar='"'))
-    seen = set()
-    codes = []
-    for row in rows[1:]:
-        if len(row) != 13:
-            raise SystemExit('reference-seed: %s: a line without 13 fields: %r' % (path, row[:1]))
-        code, description = row[0].strip(), row[3].strip()
-        if len(code) != 8 or code == '00000000' or code in seen:
-            continue
-        seen.add(code)
-        codes.append((code, description))
+    """(code without dots, description) of every eight-digit code of the official NCM table."""
+    _, rows = read_csv(path)
+    texts = {}
+    for row in rows:
+        if len(row) != 7:
+            raise SystemExit('reference-seed: %s: a line without 7 fields: %r' % (path, row[:1]))
+        texts[row[0].strip()] = row[1].strip()
+    codes = [(c.replace('.', ''), ncm_description(c, texts)) for c in texts if len(c.replace('.', '')) == 8]
     if not codes:
         raise SystemExit('reference-seed: no NCM code in %s' % path)
     return codes

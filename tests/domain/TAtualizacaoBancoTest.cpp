@@ -317,7 +317,7 @@ TEST(CatalogoTest, HoldsTheVersionsDescriptionsAndSplittersInSlotOrder)
     r.CarregarAtualizacoes();
     const auto& a = r.Atualizacoes();
     // Versions that never existed.
-    const std::set<int> lacunas = {5, 53, 54, 55, 59, 81};
+    const std::set<int> lacunas = {5, 53, 54, 55, 59};
     // Versions whose preparation is committed apart before the version's own statements, and why.
     const std::map<int, const char*> preparos = {
         {27, "the table it drops loses its indexes in a commit of their own"},
@@ -951,6 +951,35 @@ TEST_F(AtualizaBancoTest, Version80LinksStoredBalancesToTheSaleOrPurchaseOfTheir
                     "ORDER BY DOCUMENTO)",
                     {{"V", venda}}),
               "77/001 77/002 77/003 88/001");
+}
+
+// Version 81 adds the codes of the official NCM table a database lacks, each with the text of
+// its subheadings; a code the database holds keeps what the shop made of it, and a code the shop
+// added itself stays.
+TEST_F(AtualizaBancoTest, Version81AddsTheMissingNcmCodesAndKeepsTheShopsOwn)
+{
+    ASSERT_TRUE(Atualizar(conn, 80).Sucesso);
+    // A database filled from an IBPT table: no LED lamps, the IBPT's own wording.
+    conn.execute("DELETE FROM CAD_NCM WHERE CODIGO IN ('85395100', '85395200', '01012900', '12129910')");
+    conn.execute("UPDATE CAD_NCM SET DESCRICAO = 'Cavalos reprodutores,de raca pura', CEST = '0100100', ATIVO = 'NAO' "
+                 "WHERE CODIGO = '01012100'");
+    conn.execute("INSERT INTO CAD_NCM (CODIGO, DESCRICAO) VALUES ('99999998', 'CODIGO DA LOJA')");
+    const qint64 antes = conn.scalar("SELECT COUNT(*) FROM CAD_NCM").toInt64();
+
+    const ResultadoAtualizacao r = Atualizar(conn);
+    ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
+    EXPECT_EQ(conn.scalar("SELECT COUNT(*) FROM CAD_NCM").toInt64(), antes + 4);
+    EXPECT_EQ(Texto(conn, "SELECT LIST(CODIGO || ' ' || ATIVO || ' ' || INDESCALA || ' ' || DESCRICAO, '; ') FROM "
+                          "(SELECT * FROM CAD_NCM WHERE CODIGO IN ('85395200', '01012900', '01012100', '99999998') "
+                          "ORDER BY CODIGO)"),
+              QStringLiteral("01012100 NAO NAO Cavalos reprodutores,de raca pura; 01012900 SIM NAO Cavalos - Outros; "
+                             "85395200 SIM NAO Fontes de luz de diodos emissores de luz (LED) - Lâmpadas e tubos de "
+                             "diodos emissores de luz (LED); 99999998 SIM NAO CODIGO DA LOJA"));
+    EXPECT_EQ(Texto(conn, "SELECT CEST FROM CAD_NCM WHERE CODIGO = '01012100'"), QStringLiteral("0100100"));
+    EXPECT_EQ(conn.scalar("SELECT COUNT(*) FROM CAD_NCM WHERE CODIGO = '85395100'").toInt(), 1);
+    // A letter the database's texts cannot hold comes without its accent.
+    EXPECT_EQ(Texto(conn, "SELECT DESCRICAO FROM CAD_NCM WHERE CODIGO = '12129910'"),
+              QStringLiteral("Outros - Outros - Estévia (Ka'a He'e) (Stevia rebaudiana)"));
 }
 
 // Version 76 gives each product that has barcodes its first one as the main GTIN the documents

@@ -1280,8 +1280,10 @@ TEST_F(ComprasTest, TheFiguresOfANoteMustAddUpBeforeAnythingIsWritten)
         EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAD_FORNECEDOR")), 0);
     }
 
-    // "00", the layout's code of an item that is not goods, is accepted.
+    // "00", the layout's code of an item that is not goods, is accepted, and so are LED lamps,
+    // a code of the official table the IBPT tables lack.
     fiscal::NFe n = notaFornecedor();
+    n.infNFe.det[0].prod.NCM = QStringLiteral("85395200");
     n.infNFe.det[1].prod.NCM = QStringLiteral("00");
     const QByteArray assinada = assinar(n);
     const TResultadoImportacao r = TImportacaoNFeEntrada::Importar(

@@ -134,11 +134,12 @@ TEST_F(CadProdutosTest, NewProductTakesTheDefaultsAndNeedsAnNcmOfTheTable)
     EXPECT_EQ(produtos(), 0);
     EXPECT_TRUE(q.isEditing());
 
-    q.setValue(QStringLiteral("ID_NCM"), QStringLiteral("2202.10.00"));
+    // LED lamps: a code of the official table the IBPT tables lack.
+    q.setValue(QStringLiteral("ID_NCM"), QStringLiteral("8539.52.00"));
     w->ExecutarSalvar();
     EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Registro incluído com sucesso!")));
     ASSERT_EQ(produtos(), 1);
-    EXPECT_EQ(coluna("ID_NCM", QStringLiteral("AGUA MINERAL 500ML")).toString(), QStringLiteral("22021000"));
+    EXPECT_EQ(coluna("ID_NCM", QStringLiteral("AGUA MINERAL 500ML")).toString(), QStringLiteral("85395200"));
     EXPECT_EQ(coluna("REFERENCIA", QStringLiteral("AGUA MINERAL 500ML")).toString(), ref);
 }
 

@@ -36,11 +36,13 @@ TEST_F(TabelasReferenciaTest, NewDatabaseHoldsTheShippedTables)
         {"SELECT COUNT(*) FROM CAD_CEST", 1040},
         {"SELECT COUNT(*) FROM CAD_ANP", 0},
         {"SELECT COUNT(*) FROM CAD_IBPT", 0},
-        // The goods codes of the IBPT table shipped, each once, with its description.
-        {"SELECT COUNT(*) FROM CAD_NCM", 9850},
-        {"SELECT COUNT(DISTINCT CODIGO) FROM CAD_NCM", 9850},
+        // Every eight-digit code of the official NCM table shipped, each once, with its text.
+        {"SELECT COUNT(*) FROM CAD_NCM", 10515},
+        {"SELECT COUNT(DISTINCT CODIGO) FROM CAD_NCM", 10515},
         {"SELECT COUNT(*) FROM CAD_NCM WHERE CHAR_LENGTH(CODIGO) <> 8 OR CODIGO = '00000000' OR DESCRICAO = ''", 0},
-        {"SELECT COUNT(*) FROM CAD_NCM WHERE ATIVO = 'SIM' AND INDESCALA = 'NAO'", 9850},
+        {"SELECT COUNT(*) FROM CAD_NCM WHERE ATIVO = 'SIM' AND INDESCALA = 'NAO'", 10515},
+        // A code whose own text is only "Outros" says what it is.
+        {"SELECT COUNT(*) FROM CAD_NCM WHERE DESCRICAO IN ('Outros', 'Outras')", 0},
         // Codes that fail their check digit are valid all the same.
         {"SELECT COUNT(*) FROM MUNICIPIOS WHERE COD_MUNIC IN (2201919, 2201988, 2202251, 2611533, 3117836, "
          "3152131, 4305871, 5203939, 5203962)",
@@ -65,11 +67,25 @@ TEST_F(TabelasReferenciaTest, NewDatabaseHoldsTheShippedTables)
     EXPECT_EQ(conn.scalar(QStringLiteral("SELECT NOME FROM PAISES WHERE CODIGO = 1058")).toString(), "BRASIL");
     EXPECT_EQ(conn.scalar(QStringLiteral("SELECT OPERACAO || DESCRICAO FROM CAD_CFOP WHERE CODIGO = 5102")).toString(),
               QString::fromUtf8("SVenda de mercadoria adquirida ou recebida de terceiros"));
-    // An NCM read as Windows-1252: "…" stays one character.
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT DESCRICAO FROM CAD_NCM WHERE CODIGO = '03023500'")).toString(),
-              QString::fromUtf8("Atuns azuis (thunnus thinnus (…)"));
-    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT DESCRICAO FROM CAD_NCM WHERE CODIGO = '01012100'")).toString(),
-              QStringLiteral("Cavalos reprodutores,de raca pura"));
+    // An NCM's text is its subheadings' and its own; the heading comes first only where these
+    // are all "Outros"; a text longer than the column is cut with an ellipsis.
+    const std::pair<const char*, const char*> ncm[] = {
+        {"85395200", "Fontes de luz de diodos emissores de luz (LED) - Lâmpadas e tubos de diodos emissores de luz (LED)"},
+        {"01012100", "Cavalos - Reprodutores de raça pura"},
+        {"01022919", "Bovinos domésticos - Outros - Para reprodução - Outros"},
+        {"01019000", "Cavalos, asininos e muares, vivos. - Outros"},
+        {"22030000", "Cervejas de malte."},
+        // "He'ẽ": a letter the database's texts cannot hold loses its accent.
+        {"12129910", "Outros - Outros - Estévia (Ka'a He'e) (Stevia rebaudiana)"},
+    };
+    for (const auto& [codigo, texto] : ncm)
+        EXPECT_EQ(conn.scalar(QStringLiteral("SELECT DESCRICAO FROM CAD_NCM WHERE CODIGO = '%1'").arg(QLatin1String(codigo)))
+                      .toString(),
+                  QString::fromUtf8(texto));
+    const QString longo = conn.scalar(QStringLiteral("SELECT DESCRICAO FROM CAD_NCM WHERE CODIGO = '38249988'")).toString();
+    EXPECT_GT(longo.size(), 490);
+    EXPECT_LE(longo.size(), 500);
+    EXPECT_TRUE(longo.endsWith(QChar(0x2026)));
     // A CEST description that holds the separator came through whole.
     EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM CAD_CEST WHERE CESTDES CONTAINING ';'")).toInt(), 59);
 }

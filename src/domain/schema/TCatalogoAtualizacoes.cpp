@@ -21,10 +21,14 @@
 #include "domain/TTabelaClassificacaoTributaria.h"
 #include "platform/core/Csv.h"
 #include "platform/core/Exceptions.h"
+#include "platform/db/TextSearch.h"
 #include "platform/fiscal/FiscalPaths.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 QString TAtualizacaoBanco::Script(const QString& ANome)
 {
@@ -200,6 +204,83 @@ EstadosEPaises ScriptEstadosEPaises()
         r.linhas << QStringLiteral("EXECUTE BLOCK AS") << QStringLiteral("BEGIN") << comandos.mid(i, 60)
                  << QStringLiteral("END;");
     }
+    return r;
+}
+
+// The official NCM table (ncm.csv: code with its dots, description, dates and act; chapters,
+// headings and subheadings among the eight-digit codes). A code's own text often reads only
+// "-- Outros": what it is comes from its subheadings ("0101.2", "0101.29", "0101.29.0") and its
+// own text joined by " - ", the heading ("01.01") first only when every one of them reads
+// "Outros", a letter the database cannot hold without its accent, cut to the column's 500
+// characters; a new database's seed
+// (scripts/reference-seed.py) writes the same text.
+struct TabelaNCM {
+    QStringList linhas; // blocks that add each code the database lacks
+    int codigos = 0;
+};
+
+QString ParteNCM(const QString& ATexto)
+{
+    static const QRegularExpression traco(QStringLiteral("^[\\s\\-\\x{2013}]+"));
+    QString t = QString(ATexto).remove(traco).trimmed();
+    while (t.endsWith(u':')) t.chop(1);
+    return t.trimmed();
+}
+
+QString DescricaoNCM(const QString& ACodigo, const QHash<QString, QString>& ATextos)
+{
+    static const QStringList genericos = {QStringLiteral("outros"), QStringLiteral("outras"), QStringLiteral("outro"),
+                                          QStringLiteral("outra")};
+    const QString d = QString(ACodigo).remove(u'.');
+    QStringList partes;
+    for (const QString& nivel :
+         {d.left(4) + u'.' + d.mid(4, 1), d.left(4) + u'.' + d.mid(4, 2), d.left(4) + u'.' + d.mid(4, 2) + u'.' + d.mid(6, 1)}) {
+        if (nivel != ACodigo && ATextos.contains(nivel)) partes << ParteNCM(ATextos.value(nivel));
+    }
+    partes << ParteNCM(ATextos.value(ACodigo));
+    partes.removeAll(QString());
+    const QString posicao = d.left(2) + u'.' + d.mid(2, 2);
+    const bool soGenericos =
+        std::all_of(partes.cbegin(), partes.cend(), [](const QString& p) { return genericos.contains(p.toLower()); });
+    if (soGenericos && ATextos.contains(posicao)) partes.prepend(ParteNCM(ATextos.value(posicao)));
+    QString texto;
+    for (const QChar c : partes.join(QLatin1String(" - "))) {
+        if (zorv::db::storableText(QString(c))) {
+            texto += c;
+            continue;
+        }
+        // A letter the database's texts cannot hold ("ẽ") without its accent.
+        for (const QChar d : QString(c).normalized(QString::NormalizationForm_D))
+            if (d.category() != QChar::Mark_NonSpacing && zorv::db::storableText(QString(d))) texto += d;
+    }
+    if (texto.size() > 500) texto = texto.left(499).trimmed() + QChar(0x2026);
+    return texto;
+}
+
+TabelaNCM ScriptTabelaNCM()
+{
+    TabelaNCM r;
+    QHash<QString, QString> textos;
+    QStringList codigos;
+    for (const QStringList& l : TabelaReferencia(QStringLiteral("ncm.csv"))) {
+        const QString codigo = l[0].trimmed();
+        textos.insert(codigo, l[1].trimmed());
+        if (QString(codigo).remove(u'.').size() == 8) codigos << codigo;
+    }
+    if (codigos.isEmpty()) throw zorv::InOutError(QStringLiteral("ncm.csv: nenhum código NCM de oito dígitos"));
+    QStringList comandos;
+    for (const QString& codigo : codigos) {
+        const QString c = Texto(QString(codigo).remove(u'.'));
+        comandos << QStringLiteral("  IF (NOT EXISTS(SELECT 1 FROM CAD_NCM WHERE CODIGO = %1)) THEN "
+                                   "INSERT INTO CAD_NCM (CODIGO, DESCRICAO, ATIVO, INDESCALA) VALUES (%1, %2, 'SIM', 'NAO');")
+                        .arg(c, Texto(DescricaoNCM(codigo, textos)));
+    }
+    // At most 40 codes a block: a statement of the engine holds 64 KB.
+    for (qsizetype i = 0; i < comandos.size(); i += 40) {
+        r.linhas << QStringLiteral("EXECUTE BLOCK AS") << QStringLiteral("BEGIN") << comandos.mid(i, 40)
+                 << QStringLiteral("END;");
+    }
+    r.codigos = int(codigos.size());
     return r;
 }
 
@@ -792,6 +873,25 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
          Cons(QStringLiteral("SELECT COUNT(*) FROM VIEW_FATURAS F JOIN FIN_CTARECEBER R ON R.CODIGO = F.CODIGO "
                              "WHERE R.COMPLEMENTAR = 'SIM'"),
               0, QStringLiteral("VIEW_FATURAS sem as parcelas complementares"))});
+    // The official NCM table: the codes in force a database lacks, added with their text;
+    // what the shop added or changed stays as it is.
+    {
+        TabelaNCM ncm;
+        QString semTabela;
+        try {
+            ncm = ScriptTabelaNCM();
+        } catch (const std::exception& e) {
+            semTabela = zorv::messageOf(e);
+        }
+        TAtualizacaoInfo v81 = TAtualizacaoInfo::Create(
+            81, Script(QStringLiteral("081")) + u'\n' + ncm.linhas.join(u'\n'),
+            S("CAD_NCM: códigos da tabela NCM oficial em vigor (Siscomex) que faltavam, com a descrição"), L);
+        v81.Indisponivel = semTabela;
+        // LED lamps (8539.52.00), missing from the IBPT tables the NCM register was filled from.
+        poe(79, std::move(v81),
+            {Cons(QStringLiteral("SELECT COUNT(*) FROM CAD_NCM WHERE CODIGO = '85395200'"), 1,
+                  QStringLiteral("NCM 85395200 na tabela NCM"))});
+    }
     // The payables of an entry NF-e the shop issues, by the note.
     poe(80,
         TAtualizacaoInfo::Create(82, Script(QStringLiteral("082")),

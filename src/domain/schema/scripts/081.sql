@@ -1,0 +1,5 @@
+-- The official NCM table in force (Siscomex): every eight-digit code a database lacks is added
+-- with the text that tells what it is (LED lamps, 8539.52.00, among the codes the IBPT tables
+-- the register was filled from never had). The blocks that follow are made by the program from
+-- the table it ships (fiscal/reference/ncm.csv); a code the database holds, and whatever the
+-- shop changed in it, stays as it is.
