@@ -1148,8 +1148,6 @@ private:
                     d.SaldoInformado = s.CalcularTotais(caixa).SaldoCalculado;
                     d.Justificativa = QStringLiteral("CONTADO ENQUANTO O OUTRO CAIXA LANCAVA");
                     s.FecharCaixa(d);
-                    QRandomGenerator g(p.value(3).toUInt());
-                    GarantirCaixa(g);
                 }
             } else {
                 const TLadoTitulo lado = p.value(2).toInt() == 0 ? TLadoTitulo::Receber : TLadoTitulo::Pagar;
@@ -1174,6 +1172,19 @@ private:
         }
         escrever(arquivo("feito", indice), desfecho);
         const bool encontrou = QFile::exists(arquivo("esperou", indice));
+        if (tipo == u"fecha" && desfecho == u"gravado") {
+            // A new register, as its cashier opens it; tried again when the safe it drew was
+            // closed meanwhile by the other terminal (the rule refuses it).
+            QRandomGenerator g(p.value(3).toUInt());
+            for (int tentativa = 1; Caixa() <= 0; ++tentativa) {
+                try {
+                    GarantirCaixa(g);
+                } catch (const TErroDominio& e) {
+                    if (tentativa >= 3) erro(QStringLiteral("opening a register after the race: %1").arg(e.message()));
+                    if (tentativa >= 3) break;
+                }
+            }
+        }
         std::cout << "corrida servida " << (encontrou ? "encontrada" : "sem-espera") << std::endl;
         if (tipo == u"fecha") {
             // A closing that waited for the posting counts it: it closes (what it stored is
