@@ -10,8 +10,22 @@
 // payment form, issued and cancelled against the tax authority's stand-in; a counter sale's
 // store credit and cheques received in the back office while the sale is open, then the
 // counter's F11 or the sale's discard; cancellations after the sale's register was closed and
-// conferred into the safe, and of sales whose rows predate the postings ("ANTERIOR"). Each
-// round starts both terminals; in most
+// conferred into the safe, and of sales whose rows predate the postings ("ANTERIOR").
+// And the races of a register's closing: one terminal closes its register while the other
+// process receives a receivable, pays a payable or reverses a cash settlement, in cash, into
+// that register - met at one point, not left to chance: the one that holds the register's lock
+// (the closing stopped before its commit, or the posting not yet committed) waits until the
+// engine's monitoring tables show the other terminal's attachment waiting on a lock, then
+// commits; a posting that waited for the closing must be refused with the register's text, a
+// closing that waited for the posting must close and count it. Sales on store credit (at the
+// counter or an NF-e on terms) received in part, the rest a balance instalment of the sale,
+// then cancelled (the reversal of what was received refused); F9 on a counter sale with store
+// credit, to another customer (its instalments move), to no one or the default consumer and
+// after an instalment was received (refused); NF-e mixing a paying and a non-paying operation
+// (refused before their number, their instalments too; most then issued without the
+// non-paying item); entry NF-e (1102) on terms, whose payables must be owed to the note's
+// person and add up to it, refused before the authorisation, then cancelled with the note or
+// paid, the note's cancellation being then refused. Each round starts both terminals; in most
 // rounds one of them is killed (SIGKILL) at a random operation, and every third round one is
 // killed inside a safe's closing (stopped before its commit). A terminal starts as the program
 // does: its start-up recovery first (unposted payments posted, open sales discarded).
@@ -22,25 +36,29 @@
 //   centavo, no title is settled twice, no store credit lacks its customer
 //   (TConservacaoDinheiro::Verificar);
 //   a closed register's rows equal its closing;
-//   nothing is owed for a cancelled sale or a deleted or cancelled purchase, nor by anyone but
-//   the sale's customer (TInvariantesFinanceiros::Verificar);
+//   nothing is owed for a cancelled sale, a deleted or cancelled purchase or a cancelled or
+//   denied entry NF-e, nor by anyone but the sale's customer (TInvariantesFinanceiros::Verificar);
 //   an NF-e moves the money its operation says (this benchmark's own table of kinds);
 //   what a rule must refuse is refused;
 //   after a kill inside a safe's closing, the company still has exactly one open safe;
 // and at the end every note the stand-in authorised is closed or cancelled here, and no counter
 // sale is left open or concluded with its payments unposted.
-// Then it prints the seed, the rounds, the operations run (refused ones apart), the kills, the
-// operations per second of the terminals, the same number of transactions of bare inserts
-// (the rows the operations wrote, spread over as many commits, on two connections) per second,
+// Then it prints the seed, the rounds, the operations run (refused ones apart; `errors` are the
+// unexpected failures), the kills, `expected_refusals` (what a rule had to refuse, refused),
+// `closing_races_asked` and `closing_races_met` (the races whose loser was seen waiting on the
+// register's lock), the operations per second of the terminals, the same number of
+// transactions of bare inserts (the rows the operations wrote, spread over as many commits, on
+// two connections) per second,
 // `ratio` (bare over real), `ratio_without_authority` (the same for the operations that do not
-// wait on the signature and the authority's stand-in; goal at most 3) and, last, `violations`
-// (goal 0).
+// wait on the signature and the authority's stand-in, nor on the other terminal in a race; goal
+// at most 3) and, last, `violations` and `errors` (goal 0 both).
 //
 //   bench_money [rounds = 16] [operations per terminal per round = 100] [--seed N]
 //
-// The same seed replays the same operations and kill points. Needs the server of the
-// network-mode tests (ZORV_TEST_FB_HOST, ZORV_TEST_FB_PORT, ZORV_TEST_FB_DIR,
-// ZORV_TEST_FB_PASSWORD); without it it says so and ends with status 77 (skipped).
+// The same seed replays the same operations and kill points (a terminal's part in the other's
+// race draws nothing from its own generator). Needs the server of the network-mode tests
+// (ZORV_TEST_FB_HOST, ZORV_TEST_FB_PORT, ZORV_TEST_FB_DIR, ZORV_TEST_FB_PASSWORD); without it
+// it says so and ends with status 77 (skipped).
 #include "BenchDatabase.h"
 #include "BenchStandIn.h"
 #include "SefazStandIn.h"
@@ -169,6 +187,12 @@ void preencherModelo(zorv::db::Connection& c)
         c.execute(QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, CPF_CNPJ, ATIVO) VALUES (:N, :D, 'SIM')"),
                   {{QStringLiteral("N"), QStringLiteral("CLIENTE %1").arg(i)},
                    {QStringLiteral("D"), QStringLiteral("123.456.789-0%1").arg(i)}});
+    // The company's default consumer, who owes nothing: a sale's titles never move to it.
+    const int consumidor =
+        c.scalar(QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, ATIVO) VALUES ('CONSUMIDOR FINAL', 'SIM') RETURNING CODIGO"))
+            .toInt();
+    c.execute(QStringLiteral("UPDATE CONFIG_EMPRESAS SET FK_CLIENTEPADRAO = :C WHERE EMPRESA = 1"),
+              {{QStringLiteral("C"), consumidor}});
     // The customer of the NF-e: a company in the state, a contributor with its registration.
     c.execute(QStringLiteral(
         "INSERT INTO CAD_CLIENTES (NOME, TIPO, CPF_CNPJ, INSC_ESTADUAL, CONTRIBUINTE_ICMS, END_ENDERECO, END_NUMERO, "
@@ -217,6 +241,7 @@ void preencherModelo(zorv::db::Connection& c)
 struct Contagem {
     int feitas = 0, recusadas = 0, conflitos = 0, erros = 0;
     int indevidas = 0; // what a rule had to refuse and let through
+    int esperadas = 0; // what a rule had to refuse and refused
     qint64 nanos = 0; // the operations' own time, the start-up and the clean-up after each aside
     QMap<QString, std::pair<int, qint64>> porTipo; // operations and nanoseconds by kind
 };
@@ -291,9 +316,13 @@ const char* const kChaveReferenciada = "3524011234567800019555001000000123100000
 
 class Terminal {
 public:
-    Terminal(zorv::db::Connection& c, int indice, quint32 semente, const AmbienteNFe& nfe)
+    Terminal(zorv::db::Connection& c, const zorv::db::ConnectionParams& parametros, int indice, quint32 semente,
+             const AmbienteNFe& nfe, const QString& corridas)
         : c(c)
+        , parametros(parametros)
         , rng(semente)
+        , indice(indice)
+        , corridas(corridas)
         , nome(terminalNome(indice))
         , venda{1, nome, 1, QStringLiteral("ADMINISTRADOR")}
         , caixaCtx{1, 1, QStringLiteral("ADMINISTRADOR"), nome, {}}
@@ -309,9 +338,11 @@ public:
         formaDebito = codigo("SELECT CODIGO FROM CAD_FORMAPAGTO WHERE NOME = 'DEBITO'");
         formaCredito = codigo("SELECT CODIGO FROM CAD_FORMAPAGTO WHERE NOME = 'CREDITO 3X'");
         formaCrediario = codigo("SELECT CODIGO FROM CAD_FORMAPAGTO WHERE NOME = 'CREDIARIO 3X'");
+        consumidor = codigo("SELECT FK_CLIENTEPADRAO FROM CONFIG_EMPRESAS WHERE EMPRESA = 1");
         zorv::db::Query q(c, QStringLiteral("SELECT CODIGO FROM CAD_CLIENTES ORDER BY CODIGO"));
         q.open();
-        while (q.next()) clientes << q.value(0).toInt();
+        while (q.next())
+            if (q.value(0).toInt() != consumidor) clientes << q.value(0).toInt();
         zorv::db::Query f(c, QStringLiteral("SELECT CODIGO FROM CAD_FORNECEDOR ORDER BY CODIGO"));
         f.open();
         while (f.next()) fornecedores << f.value(0).toInt();
@@ -362,6 +393,9 @@ public:
     // parent counts the operations of a terminal it kills too.
     void Operar(int i)
     {
+        // What the other terminal asked of this one meanwhile first (it draws nothing from this
+        // terminal's generator, so the operations below are the seed's whatever the timing).
+        Servir();
         static const std::pair<int, const char*> pesos[] = {
             {26, "venda"},
             {4, "cancelamento"},
@@ -382,6 +416,12 @@ public:
             {5, "recebiveis"},
             {3, "cancela-conferida"},
             {2, "cancela-anterior"},
+            {4, "corrida-fecha"},
+            {2, "corrida-lanca"},
+            {3, "cancela-parcial"},
+            {3, "f9"},
+            {2, "nfe-mista"},
+            {3, "nfe-entrada"},
         };
         int total = 0;
         for (const auto& p : pesos) total += p.first;
@@ -439,6 +479,18 @@ public:
                 CancelamentoConferido();
             else if (t == u"cancela-anterior")
                 CancelamentoAnterior();
+            else if (t == u"corrida-fecha")
+                CorridaFechamento();
+            else if (t == u"corrida-lanca")
+                CorridaLancamento();
+            else if (t == u"cancela-parcial")
+                CancelamentoParcial();
+            else if (t == u"f9")
+                F9();
+            else if (t == u"nfe-mista")
+                NotaMista();
+            else if (t == u"nfe-entrada")
+                NotaEntrada();
         } catch (const zorv::db::Error& e) {
             if (e.isLockConflict() || e.isUpdateConflict()) {
                 resultado = "conflito";
@@ -529,26 +581,33 @@ private:
         std::cout << "indevida" << std::endl;
         std::fprintf(stderr, "%s: not refused: %s\n", qPrintable(nome), texto.toUtf8().constData());
     }
+    // What a rule had to refuse, refused.
+    void esperada()
+    {
+        ++conta.esperadas;
+        std::cout << "esperada" << std::endl;
+    }
     int Caixa()
     {
         const auto a = TCaixaSessao(c, caixaCtx).CaixaAberto();
         return a ? a->ID : 0;
     }
 
-    void GarantirCaixa()
+    void GarantirCaixa() { GarantirCaixa(rng); }
+    void GarantirCaixa(QRandomGenerator& g)
     {
         if (Caixa() > 0) return;
         TCaixaSessao s(c, caixaCtx);
         TDadosAbertura d;
         d.Data = QDate::currentDate();
-        d.SaldoInicial = centavos(rng, 5000, 30000);
+        d.SaldoInicial = centavos(g, 5000, 30000);
         const auto cofre = TCofre(c, fin).CofreAberto();
-        if (cofre && rng.bounded(2) == 0) {
+        if (cofre && g.bounded(2) == 0) {
             d.Origem = TOrigemSaldo::Cofre;
             d.IDOrigem = cofre->Codigo;
         } else {
             d.Origem = TOrigemSaldo::Banco;
-            d.IDOrigem = contas.at(1 + int(rng.bounded(quint32(contas.size() - 1))));
+            d.IDOrigem = contas.at(1 + int(g.bounded(quint32(contas.size() - 1))));
         }
         d.DescricaoOrigem = QStringLiteral("ORIGEM %1").arg(d.IDOrigem);
         s.GravarAbertura(d);
@@ -680,10 +739,11 @@ private:
     // The note entered: its header (the shop's NF-e customer, the kind's operation and purpose,
     // a payment form of the kind's; a return or an adjustment refers to a note of the shop's),
     // one or two items of the kind's operation, the card's data or the instalments its form needs.
-    int NovaNota(const TipoNota& t)
+    // `formaFixa` names the form instead of drawing one.
+    int NovaNota(const TipoNota& t, const char* formaFixa = nullptr)
     {
         const int cfop = t.cfops.at(rng.bounded(quint32(t.cfops.size())));
-        const QString forma = QString::fromLatin1(t.formas.at(rng.bounded(quint32(t.formas.size()))));
+        const QString forma = QString::fromLatin1(formaFixa ? formaFixa : t.formas.at(rng.bounded(quint32(t.formas.size()))));
         TEntradaNFe entrada(c, operacao);
         TCabecalhoNFe cabecalho = entrada.NovoCabecalho();
         cabecalho.Cliente = clienteNFe;
@@ -769,8 +829,10 @@ private:
         try {
             f();
         } catch (const TErroDominio&) {
+            esperada();
             return;
         } catch (const zorv::InvalidOperation&) {
+            esperada();
             return;
         }
         indevida(oque);
@@ -898,6 +960,598 @@ private:
             marcacao.commit();
         }
         if (rng.bounded(4) != 0) CancelarVenda(v);
+    }
+
+    // ---- the closing races ----------------------------------------------------------------
+
+    // A register's closing and a posting into it from the other terminal, made to meet. The two
+    // terminals meet in the folder `corridas`: each tells there which attachment it is
+    // (anexo-<n>) and, while it runs its operations, that it takes requests (servindo-<n>). The
+    // one that draws the race asks the other (pedido-<n>: what to do, on which register) and, once
+    // the other took the request (renamed it aceito-<n>), takes the register's lock - by its
+    // closing, stopped before its commit, or by its posting, not yet committed - and says so
+    // (preso-<n>). The other then runs its part, which waits on that lock; the first watches the
+    // other's attachment in the engine's monitoring tables and, once it is seen waiting on a
+    // lock, the race is met (esperou-<n>; "corrida encontrada" to the parent) and it commits. The
+    // loser is then told what its rule says: a posting into the closed register is refused with
+    // the register's text, a closing counts the posting it waited for. A request nobody takes
+    // within kEsperaPedidoMs is withdrawn and the operation runs without its race.
+    static constexpr int kEsperaPedidoMs = 5000;
+    static constexpr int kEsperaBloqueioMs = 10000;
+
+    QString arquivo(const char* tipo, int terminal) const
+    {
+        return QStringLiteral("%1/%2-%3").arg(corridas, QLatin1String(tipo)).arg(terminal);
+    }
+    static void escrever(const QString& caminho, const QString& texto)
+    {
+        const QString temporario = caminho + QStringLiteral(".tmp");
+        QFile f(temporario);
+        if (!f.open(QIODevice::WriteOnly) || f.write(texto.toUtf8()) < 0)
+            throw std::runtime_error("cannot write " + temporario.toStdString());
+        f.close();
+        QFile::remove(caminho);
+        if (!QFile::rename(temporario, caminho)) throw std::runtime_error("cannot write " + caminho.toStdString());
+    }
+    static QString ler(const QString& caminho)
+    {
+        QFile f(caminho);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    int outroTerminal() const { return (indice + 1) % kTerminais; }
+
+    // The engine's view of attachment `anexo` in one snapshot: whether it is still there, and
+    // whether one of its statements is waiting on a row another transaction holds (a statement
+    // waiting on a lock is active and has counted the wait in its record statistics).
+    std::pair<bool, bool> Olhar(qint64 anexo)
+    {
+        if (!monitor.isOpen()) monitor.open(parametros);
+        zorv::db::Query q(monitor, QStringLiteral("SELECT (SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :A), "
+                                                  "(SELECT COUNT(*) FROM MON$STATEMENTS S JOIN MON$RECORD_STATS R ON "
+                                                  "R.MON$STAT_ID = S.MON$STAT_ID WHERE S.MON$ATTACHMENT_ID = :A AND "
+                                                  "S.MON$STATE = 1 AND R.MON$RECORD_WAITS > 0) FROM RDB$DATABASE"));
+        q.bind(QStringLiteral("A"), anexo).open();
+        q.next();
+        const std::pair<bool, bool> r{q.value(0).toInt() > 0, q.value(1).toInt() > 0};
+        q.close();
+        if (monitor.inTransaction()) monitor.commit();
+        return r;
+    }
+
+public:
+    // This terminal takes requests from the other (or no longer does).
+    void Disponivel(bool sim)
+    {
+        if (corridas.isEmpty()) return;
+        if (sim) {
+            escrever(arquivo("anexo", indice),
+                     c.scalar(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE")).toString());
+            escrever(arquivo("servindo", indice), {});
+        } else {
+            QFile::remove(arquivo("servindo", indice));
+        }
+    }
+
+private:
+    // The asking side. Pedir: the request taken by the other terminal (false: nobody took it, or
+    // this terminal took the other's request meanwhile and ran it first). Segurando: called with
+    // the register's lock held; waits for the other's part to wait on it (true: the race is met).
+    // Once asked, the other is told by the end of the operation whether the lock was taken.
+    class Corrida {
+    public:
+        Corrida(Terminal& t) : t(t), outro(t.outroTerminal()) {}
+        ~Corrida()
+        {
+            if (pedido && !avisado) {
+                try {
+                    escrever(t.arquivo("preso", outro), QStringLiteral("cancelado"));
+                } catch (const std::exception&) {}
+            }
+        }
+        bool Pedir(const QString& oque)
+        {
+            if (t.corridas.isEmpty() || !QFile::exists(t.arquivo("servindo", outro))) return false;
+            anexo = ler(t.arquivo("anexo", outro)).trimmed().toLongLong();
+            if (anexo <= 0 || !t.Olhar(anexo).first) return false;
+            for (const char* f : {"preso", "feito", "esperou"}) QFile::remove(t.arquivo(f, outro));
+            const QString arquivoPedido = t.arquivo("pedido", outro);
+            escrever(arquivoPedido, QStringLiteral("%1 %2").arg(t.c.scalar(QStringLiteral("SELECT CURRENT_CONNECTION FROM "
+                                                                                          "RDB$DATABASE"))
+                                                                    .toString(),
+                                                                oque));
+            std::cout << "corrida pedida" << std::endl;
+            QElapsedTimer relogio;
+            relogio.start();
+            for (int volta = 1; QFile::exists(arquivoPedido); ++volta) {
+                // Both asked at once: the first terminal gives way and runs the other's first.
+                const bool cruzado = t.indice == 0 && QFile::exists(t.arquivo("pedido", t.indice));
+                if (cruzado || relogio.elapsed() > kEsperaPedidoMs || (volta % 100 == 0 && !t.Olhar(anexo).first)) {
+                    const QString retirado = arquivoPedido + QStringLiteral(".retirado");
+                    if (QFile::rename(arquivoPedido, retirado)) {
+                        QFile::remove(retirado);
+                        std::cout << "corrida retirada" << std::endl;
+                        if (cruzado) t.Servir();
+                        return false;
+                    }
+                    break; // taken meanwhile
+                }
+                QThread::msleep(2);
+            }
+            pedido = true;
+            return true;
+        }
+        bool Segurando()
+        {
+            if (!pedido || avisado) return false;
+            escrever(t.arquivo("preso", outro), QStringLiteral("ok"));
+            avisado = true;
+            QElapsedTimer relogio;
+            relogio.start();
+            while (relogio.elapsed() < kEsperaBloqueioMs) {
+                const auto [vivo, esperando] = t.Olhar(anexo);
+                if (esperando) {
+                    escrever(t.arquivo("esperou", outro), {});
+                    return true;
+                }
+                if (!vivo || QFile::exists(t.arquivo("feito", outro))) return false;
+                QThread::msleep(5);
+            }
+            return false;
+        }
+
+    private:
+        Terminal& t;
+        int outro;
+        qint64 anexo = 0;
+        bool pedido = false, avisado = false;
+    };
+
+    // A request of the other terminal, when there is one: taken, then, once the other holds the
+    // register's lock, this terminal's part run (it waits on that lock). Draws nothing from this
+    // terminal's generator.
+    void Servir()
+    {
+        if (corridas.isEmpty()) return;
+        const QString pedido = arquivo("pedido", indice), aceito = arquivo("aceito", indice);
+        if (!QFile::exists(pedido)) return;
+        QFile::remove(aceito);
+        if (!QFile::rename(pedido, aceito)) return;
+        const QStringList p = ler(aceito).split(u' ');
+        QFile::remove(aceito);
+        const qint64 anexoOutro = p.value(0).toLongLong();
+        const QString tipo = p.value(1);
+        // The other takes the lock first.
+        QElapsedTimer relogio;
+        relogio.start();
+        QString preso;
+        for (int volta = 1; relogio.elapsed() < kEsperaBloqueioMs; ++volta) {
+            preso = ler(arquivo("preso", indice));
+            if (!preso.isEmpty() || (volta % 100 == 0 && !Olhar(anexoOutro).first)) break;
+            QThread::msleep(2);
+        }
+        if (preso != u"ok") {
+            escrever(arquivo("feito", indice), QStringLiteral("cancelado"));
+            std::cout << "corrida servida cancelada" << std::endl;
+            return;
+        }
+        QString desfecho = QStringLiteral("gravado");
+        const int caixa = p.value(tipo == u"fecha" ? 2 : 4).toInt();
+        try {
+            if (tipo == u"fecha") {
+                // Its own register closed, the count under way being the other's posting.
+                if (Caixa() != caixa) {
+                    desfecho = QStringLiteral("outro caixa");
+                } else {
+                    TCaixaSessao s(c, caixaCtx);
+                    TDadosFechamento d;
+                    d.IDCaixa = caixa;
+                    d.SaldoInformado = s.CalcularTotais(caixa).SaldoCalculado;
+                    d.Justificativa = QStringLiteral("CONTADO ENQUANTO O OUTRO CAIXA LANCAVA");
+                    s.FecharCaixa(d);
+                }
+            } else {
+                const TLadoTitulo lado = p.value(2).toInt() == 0 ? TLadoTitulo::Receber : TLadoTitulo::Pagar;
+                const int titulo = p.value(3).toInt();
+                if (tipo == u"estorno")
+                    TBaixaTitulos::Estornar(c, fin, {lado, titulo, caixa, QStringLiteral("PESSOA")});
+                else
+                    TBaixaTitulos::Baixar(c, fin, baixaEmDinheiro(lado, titulo, caixa));
+            }
+        } catch (const TErroCaixa& e) {
+            desfecho = e.message();
+        } catch (const TErroDominio& e) {
+            desfecho = QStringLiteral("recusado: ") + e.message();
+        } catch (const zorv::InvalidOperation& e) {
+            desfecho = QStringLiteral("recusado: ") + e.message();
+        } catch (const zorv::db::Error& e) {
+            desfecho = e.isLockConflict() || e.isUpdateConflict() ? QStringLiteral("conflito") : QStringLiteral("erro");
+            if (desfecho == u"erro") erro(QStringLiteral("race %1: %2").arg(tipo, e.message()));
+        } catch (const std::exception& e) {
+            desfecho = QStringLiteral("erro");
+            erro(QStringLiteral("race %1: %2").arg(tipo, zorv::messageOf(e)));
+        }
+        escrever(arquivo("feito", indice), desfecho);
+        const bool encontrou = QFile::exists(arquivo("esperou", indice));
+        if (tipo == u"fecha" && desfecho == u"gravado") {
+            // A new register, as its cashier opens it; tried again when the safe it drew was
+            // closed meanwhile by the other terminal (the rule refuses it).
+            QRandomGenerator g(p.value(3).toUInt());
+            for (int tentativa = 1; Caixa() <= 0; ++tentativa) {
+                try {
+                    GarantirCaixa(g);
+                } catch (const TErroDominio& e) {
+                    if (tentativa >= 3) erro(QStringLiteral("opening a register after the race: %1").arg(e.message()));
+                    if (tentativa >= 3) break;
+                }
+            }
+        }
+        std::cout << "corrida servida " << (encontrou ? "encontrada" : "sem-espera") << std::endl;
+        if (tipo == u"fecha") {
+            // A closing that waited for the posting counts it: it closes (what it stored is
+            // checked against the rows after the round).
+            if (encontrou && desfecho != u"gravado")
+                indevida(QStringLiteral("the closing of register %1 that waited for the other terminal's posting: %2")
+                             .arg(caixa)
+                             .arg(desfecho));
+        } else if (desfecho == TSaldosFinanceiros::MensagemCaixaFechado(caixa)) {
+            esperada();
+        } else if (encontrou) {
+            indevida(QStringLiteral("a %1 into register %2 that waited for its closing: %3").arg(tipo).arg(caixa).arg(desfecho));
+        }
+    }
+
+    // A settlement of the whole title in cash into the register.
+    TDadosBaixa baixaEmDinheiro(TLadoTitulo lado, int titulo, int caixa)
+    {
+        TDadosBaixa d;
+        d.Lado = lado;
+        d.Codigo = titulo;
+        d.DataPagamento = QDate::currentDate();
+        d.Valores.Valor =
+            c.scalar(QStringLiteral("SELECT VALOR FROM %1 WHERE CODIGO = :C")
+                         .arg(lado == TLadoTitulo::Receber ? QStringLiteral("FIN_CTARECEBER") : QStringLiteral("FIN_CTAPAGAR")),
+                     {{QStringLiteral("C"), titulo}})
+                .toMoney();
+        d.Valores = TBaixaTitulos::CalcularValorPago(d.Valores);
+        d.Destino = TDestinoBaixa::Caixa;
+        d.Caixa = caixa;
+        d.NomePessoa = QStringLiteral("PESSOA");
+        return d;
+    }
+
+    // A title typed in the finance window: a customer's receivable or a supplier's payable.
+    int NovoTitulo(TLadoTitulo lado, Money valor)
+    {
+        TTituloDigitado t = TTitulosFinanceiros::Novo(
+            lado, lado == TLadoTitulo::Receber ? cliente() : fornecedores.at(int(rng.bounded(quint32(fornecedores.size())))));
+        t.Documento = QStringLiteral("C%1").arg(rng.bounded(999999));
+        t.Valor = valor;
+        t.Historico = QStringLiteral("TITULO DA CORRIDA");
+        return TTitulosFinanceiros::Gravar(c, 1, t);
+    }
+
+    // The race's posting, drawn: a receivable received in cash, a payable paid in cash, or the
+    // reversal of either settled in cash before (into `caixa`). Returns the request's words.
+    QString LancamentoDaCorrida(int caixa)
+    {
+        const int tipo = int(rng.bounded(4));
+        const TLadoTitulo lado = tipo % 2 == 0 ? TLadoTitulo::Receber : TLadoTitulo::Pagar;
+        const int titulo = NovoTitulo(lado, centavos(rng, 100, 4000));
+        if (tipo >= 2) TBaixaTitulos::Baixar(c, fin, baixaEmDinheiro(lado, titulo, caixa));
+        return QStringLiteral("%1 %2 %3 %4")
+            .arg(tipo >= 2 ? QStringLiteral("estorno") : QStringLiteral("baixa"))
+            .arg(lado == TLadoTitulo::Receber ? 0 : 1)
+            .arg(titulo)
+            .arg(caixa);
+    }
+
+    // This terminal closes its register while the other settles, pays or reverses a title in
+    // cash into it: the closing holds the register; the posting waits and is refused.
+    void CorridaFechamento()
+    {
+        const int caixa = Caixa();
+        if (caixa <= 0) return;
+        const QString pedido = LancamentoDaCorrida(caixa);
+        TCaixaSessao s(c, caixaCtx);
+        s.RegistrarPagamentosPendentes(caixa);
+        TDadosFechamento d;
+        d.IDCaixa = caixa;
+        d.SaldoInformado = s.CalcularTotais(caixa).SaldoCalculado;
+        d.Justificativa = QStringLiteral("CONTAGEM NA CORRIDA");
+        Corrida corrida(*this);
+        corrida.Pedir(pedido);
+        s.AntesDeConfirmar = [&] {
+            if (corrida.Segurando()) std::cout << "corrida encontrada fecha" << std::endl;
+        };
+        s.FecharCaixa(d);
+        GarantirCaixa();
+    }
+
+    // This terminal settles, pays or reverses a title in cash into the other's register while
+    // the other closes it: the posting holds the register; the closing waits and counts it.
+    void CorridaLancamento()
+    {
+        const int caixa = c.scalar(QStringLiteral("SELECT FIRST 1 ID FROM CAIXA WHERE EMPRESA = 1 AND STATUS = 'ABERTO' AND "
+                                                  "NOME_TERMINAL = :T ORDER BY ID DESC"),
+                                   {{QStringLiteral("T"), terminalNome(outroTerminal())}})
+                              .toInt();
+        if (caixa <= 0) return;
+        const QStringList lancamento = LancamentoDaCorrida(caixa).split(u' ');
+        const quint32 semente = rng.generate();
+        Corrida corrida(*this);
+        if (!corrida.Pedir(QStringLiteral("fecha %1 %2").arg(caixa).arg(semente))) return;
+        zorv::db::TransactionGuard posting(c);
+        const TLadoTitulo lado = lancamento.value(1).toInt() == 0 ? TLadoTitulo::Receber : TLadoTitulo::Pagar;
+        const int titulo = lancamento.value(2).toInt();
+        if (lancamento.value(0) == u"estorno")
+            TBaixaTitulos::Estornar(c, fin, {lado, titulo, caixa, QStringLiteral("PESSOA")});
+        else
+            TBaixaTitulos::Baixar(c, fin, baixaEmDinheiro(lado, titulo, caixa));
+        if (corrida.Segurando()) std::cout << "corrida encontrada lanca" << std::endl;
+        posting.commit();
+    }
+
+    // ---- partial settlements, F9, notes the rules refuse ----------------------------------
+
+    // A counter sale concluded with store credit (part or all of it), the rest in cash.
+    int VendaCrediario(int dono)
+    {
+        const int v = NovaVenda();
+        TPagamentoPDV pg;
+        pg.CarregarVenda(c, v);
+        const Money total = pg.FValorVenda;
+        const Money parte =
+            rng.bounded(2) == 0 ? total : Money::fromCents(1 + rng.bounded(quint32(std::max<qint64>(1, total.scaled() / 100))));
+        TRecebiveisPDV rec(c, venda);
+        rec.DefinirClienteForma(v, dono, formaCrediario);
+        rec.GerarCrediario(v, parte);
+        return v;
+    }
+    void ConcluirNoDinheiro(int v)
+    {
+        TPagamentoPDV pg;
+        pg.CarregarVenda(c, v);
+        const Money falta = pg.FValorVenda - pg.FRecebido;
+        if (falta > Money()) pg.Receber(TEspeciePagamento::Dinheiro, falta);
+        pg.GravarNaVenda(c);
+        const TResultadoConclusao r = TConclusaoVendaPDV(c, conclusao).Concluir(v);
+        if (!r.Concluida()) throw zorv::InvalidOperation(r.Mensagem);
+    }
+
+    // A sale on store credit (at the counter, or an NF-e on terms) whose instalment is received
+    // in part, the rest becoming a balance instalment of the sale (now and then received in part
+    // again), then the sale cancelled: nothing of it is owed after (the check after the round),
+    // and the reversal of the instalment received is refused.
+    void CancelamentoParcial()
+    {
+        int v = 0;
+        if (rng.bounded(3) == 0) {
+            v = NovaNota(tipoNota("venda"), "CREDIARIO 3X");
+            EmitirNota(v);
+        } else {
+            v = VendaCrediario(cliente());
+            ConcluirNoDinheiro(v);
+        }
+        int titulo = c.scalar(QStringLiteral("SELECT FIRST 1 CODIGO FROM FIN_CTARECEBER WHERE IDVENDA = :V AND QUITADO = 'NAO' "
+                                             "ORDER BY CODIGO"),
+                              {{QStringLiteral("V"), v}})
+                         .toInt();
+        if (titulo <= 0) throw std::runtime_error(QStringLiteral("sale %1 has no instalment").arg(v).toStdString());
+        const int primeiro = titulo;
+        for (int vez = rng.bounded(3) == 0 ? 2 : 1; vez > 0 && titulo > 0; --vez) {
+            TDadosBaixa d = baixaEmDinheiro(TLadoTitulo::Receber, titulo, Caixa());
+            if (d.Valores.Valor < Money::fromCents(2)) break;
+            d.Valores.ValorPago = centavos(rng, 1, int(d.Valores.Valor.scaled() / 100) - 1);
+            d.GerarParcela = true;
+            if (rng.bounded(2) == 0) {
+                d.Destino = TDestinoBaixa::Banco;
+                d.ContaCredito = contaBanco();
+            }
+            const TResultadoBaixa r = TBaixaTitulos::Baixar(c, fin, d);
+            if (r.Parcela <= 0) {
+                indevida(
+                    QStringLiteral("a partial receipt of title %1 of sale %2 left no balance instalment").arg(titulo).arg(v));
+                return;
+            }
+            if (c.scalar(QStringLiteral("SELECT IDVENDA FROM FIN_CTARECEBER WHERE CODIGO = :C"),
+                         {{QStringLiteral("C"), r.Parcela}})
+                    .toInt()
+                != v)
+                indevida(QStringLiteral("the balance instalment %1 does not carry its sale %2").arg(r.Parcela).arg(v));
+            titulo = r.Parcela;
+        }
+        CancelarVenda(v);
+        Recusar(QStringLiteral("the instalment %1 received of the cancelled sale %2 reversed").arg(primeiro).arg(v), [&] {
+            TBaixaTitulos::Estornar(c, fin, {TLadoTitulo::Receber, primeiro, Caixa(), QStringLiteral("PESSOA")});
+        });
+    }
+
+    // Who owes the sale's receivables: "<customer>" when one does, "<n> customers" otherwise.
+    QString DevedoresDaVenda(int v)
+    {
+        zorv::db::Query q(c, QStringLiteral("SELECT COUNT(DISTINCT COALESCE(CLIENTE, 0)), MIN(COALESCE(CLIENTE, 0)) FROM "
+                                            "FIN_CTARECEBER WHERE IDVENDA = :V"));
+        q.bind(QStringLiteral("V"), v).open();
+        q.next();
+        return q.value(0).toInt() == 1 ? q.value(1).toString() : QStringLiteral("%1 customers").arg(q.value(0).toInt());
+    }
+    QString Documento(int cliente)
+    {
+        return c.scalar(QStringLiteral("SELECT CPF_CNPJ FROM CAD_CLIENTES WHERE CODIGO = :C"), {{QStringLiteral("C"), cliente}})
+            .toString()
+            .trimmed();
+    }
+
+    // F9 at the counter on a sale with store credit: to another real customer the instalments
+    // move with the sale; to none or to the default consumer it is refused, nothing moved; after
+    // the sale was concluded and one instalment received, any change is refused.
+    void F9()
+    {
+        const int dono = cliente();
+        const int v = VendaCrediario(dono);
+        TModuloPDV modulo(c, operacao);
+        int novo = dono;
+        while (novo == dono) novo = cliente();
+        modulo.DefinirCliente(v, novo, Documento(novo));
+        if (DevedoresDaVenda(v) != QString::number(novo))
+            indevida(QStringLiteral("F9 of sale %1 to customer %2: its instalments are owed by %3")
+                         .arg(v)
+                         .arg(novo)
+                         .arg(DevedoresDaVenda(v)));
+        const int ninguem = rng.bounded(2) == 0 ? 0 : consumidor;
+        Recusar(QStringLiteral("F9 of sale %1 with store credit to %2").arg(v).arg(ninguem ? "the default consumer" : "no one"),
+                [&] { modulo.DefinirCliente(v, ninguem, ninguem ? Documento(ninguem) : QString()); });
+        if (DevedoresDaVenda(v) != QString::number(novo))
+            indevida(QStringLiteral("sale %1 of customer %2 after a refused F9: its instalments are owed by %3")
+                         .arg(v)
+                         .arg(novo)
+                         .arg(DevedoresDaVenda(v)));
+        ConcluirNoDinheiro(v);
+        if (!ReceberTitulo(v)) return;
+        int outro = novo;
+        while (outro == novo) outro = cliente();
+        Recusar(QStringLiteral("F9 of sale %1 to customer %2 after an instalment was received").arg(v).arg(outro),
+                [&] { modulo.DefinirCliente(v, outro, Documento(outro)); });
+        if (DevedoresDaVenda(v) != QString::number(novo))
+            indevida(QStringLiteral("sale %1 of customer %2: its instalments are owed by %3")
+                         .arg(v)
+                         .arg(novo)
+                         .arg(DevedoresDaVenda(v)));
+    }
+
+    // A sale's note with one item of a paying operation and one of an operation that carries no
+    // payment, on a form that pays: refused before its number (its instalments too, on terms).
+    // Most times the cashier then takes the non-paying item out and issues the sale alone.
+    void NotaMista()
+    {
+        static const char* const formas[] = {"DINHEIRO", "PIX", "CREDIARIO 3X"};
+        const QString forma = QString::fromLatin1(formas[rng.bounded(3)]);
+        const int semPagamento = rng.bounded(2) == 0 ? 5915 : 5912;
+        TEntradaNFe entrada(c, operacao);
+        TCabecalhoNFe cabecalho = entrada.NovoCabecalho();
+        cabecalho.Cliente = clienteNFe;
+        cabecalho.Cfop = 5102;
+        cabecalho.FormaPagto =
+            c.scalar(QStringLiteral("SELECT CODIGO FROM CAD_FORMAPAGTO WHERE NOME = :N"), {{QStringLiteral("N"), forma}}).toInt();
+        cabecalho.Finalidade = QStringLiteral("0");
+        cabecalho.Operacao = QStringLiteral("SAIDA");
+        const int v = entrada.GravarCabecalho(0, cabecalho);
+        const int p = 1 + int(rng.bounded(kProdutos));
+        int itemSemPagamento = 0;
+        for (const int cfop : {5102, semPagamento}) {
+            const int produto = cfop == 5102 ? p : 1 + (p % kProdutos);
+            const TEntradaNFe::TResultadoItem item = entrada.ValidarProduto(v, QString::number(produto));
+            if (!item.Adicionado) throw zorv::InvalidOperation(item.Mensagem);
+            entrada.AlterarItem(v, item.Item, {cfop, Money(1 + int(rng.bounded(3))), Money()});
+            if (cfop != 5102) itemSemPagamento = item.Item;
+        }
+        const QString mistura = QStringLiteral("A nota mistura operações com pagamento (5102) e sem pagamento (%1): emita-as em "
+                                               "notas separadas.")
+                                    .arg(semPagamento);
+        if (forma == u"CREDIARIO 3X") {
+            const TResultadoParcelas r = entrada.GerarParcelas(v);
+            if (r.Gerou)
+                indevida(QStringLiteral("instalments of the mixed note of sale %1").arg(v));
+            else if (r.Mensagem.contains(mistura))
+                esperada();
+            else
+                indevida(QStringLiteral("instalments of the mixed note of sale %1 refused for another reason: %2")
+                             .arg(v)
+                             .arg(r.Mensagem));
+        }
+        const TResultadoNFe r = emissao->Emitir(v);
+        const int numero = c.scalar(QStringLiteral("SELECT COALESCE(NUMERO_NOTAFISCAL, 0) FROM VENDAS WHERE CODIGO = :V"),
+                                    {{QStringLiteral("V"), v}})
+                               .toInt();
+        if (r.Desfecho == TDesfechoNFe::Recusada && r.Mensagem.contains(mistura) && numero == 0)
+            esperada();
+        else
+            indevida(QStringLiteral("the mixed note of sale %1 (%2): outcome %3, number %4: %5")
+                         .arg(v)
+                         .arg(forma)
+                         .arg(int(r.Desfecho))
+                         .arg(numero)
+                         .arg(r.Mensagem));
+        if (r.Desfecho == TDesfechoNFe::Autorizada || rng.bounded(3) == 0) return;
+        entrada.ExcluirItem(v, itemSemPagamento);
+        if (forma == u"CREDIARIO 3X") {
+            const TResultadoParcelas p = entrada.GerarParcelas(v);
+            if (!p.Gerou) throw zorv::InvalidOperation(p.Mensagem);
+        }
+        EmitirNota(v);
+    }
+
+    // The payables of an entry note: count, sum, creditors and how many are open, as one text.
+    QString ContasDaNota(int v)
+    {
+        zorv::db::Query q(c,
+                          QStringLiteral("SELECT COUNT(*), COALESCE(SUM(VALOR), 0), COUNT(DISTINCT FORNECEDOR), MIN(FORNECEDOR), "
+                                         "SUM(CASE WHEN QUITADO = 'NAO' THEN 1 ELSE 0 END) FROM FIN_CTAPAGAR WHERE ID_VENDA = :V "
+                                         "AND COALESCE(COMPLEMENTAR, 'NAO') <> 'SIM'"));
+        q.bind(QStringLiteral("V"), v).open();
+        q.next();
+        return QStringLiteral("%1 %2 %3 %4 %5")
+            .arg(q.value(0).toInt())
+            .arg(q.value(1).toMoney().format(2))
+            .arg(q.value(2).toInt())
+            .arg(q.value(3).toInt())
+            .arg(q.value(4).toInt());
+    }
+
+    // An entry note (1102) the shop issues on terms: its instalments are payables owed to its
+    // person (the supplier register's row of the same CNPJ), adding up to the note, not paid
+    // before the note is authorised. Then the note is cancelled (its payables with it), or one
+    // payable is paid - in part or whole, in cash or from the bank - and the cancellation is
+    // refused (now and then the payment reversed and the note cancelled after all), or it is
+    // left to be paid in the finance window.
+    void NotaEntrada()
+    {
+        const int v = NovaNota(tipoNota("compra"), "CREDIARIO 3X");
+        const Money total = c.scalar(QStringLiteral("SELECT TOTAL_NF FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), v}})
+                                .toMoney()
+                                .rounded(2);
+        const int credor = c.scalar(QStringLiteral("SELECT FIRST 1 F.CODIGO FROM CAD_FORNECEDOR F JOIN CAD_CLIENTES C ON "
+                                                   "C.CPF_CNPJ = F.CPF_CNPJ WHERE C.CODIGO = :C ORDER BY F.CODIGO"),
+                                    {{QStringLiteral("C"), clienteNFe}})
+                               .toInt();
+        const QString esperado = QStringLiteral("3 %1 1 %2 3").arg(total.format(2)).arg(credor);
+        if (ContasDaNota(v) != esperado)
+            indevida(QStringLiteral("the payables of entry note %1 are %2, not %3").arg(v).arg(ContasDaNota(v), esperado));
+        const int parcela =
+            c.scalar(QStringLiteral("SELECT FIRST 1 CODIGO FROM FIN_CTAPAGAR WHERE ID_VENDA = :V ORDER BY CODIGO"),
+                     {{QStringLiteral("V"), v}})
+                .toInt();
+        const auto pagar = [&](bool parcial) {
+            TDadosBaixa d = baixaEmDinheiro(TLadoTitulo::Pagar, parcela, Caixa());
+            if (parcial && d.Valores.Valor >= Money::fromCents(2)) {
+                d.Valores.ValorPago = centavos(rng, 1, int(d.Valores.Valor.scaled() / 100) - 1);
+                d.GerarParcela = true;
+            }
+            if (rng.bounded(2) == 0) {
+                d.Destino = TDestinoBaixa::Banco;
+                d.ContaCredito = contaBanco();
+            }
+            TBaixaTitulos::Baixar(c, fin, d);
+        };
+        Recusar(QStringLiteral("payable %1 of entry note %2 paid before the note was authorised").arg(parcela).arg(v), [&] {
+            TDadosBaixa d = baixaEmDinheiro(TLadoTitulo::Pagar, parcela, Caixa());
+            d.Destino = TDestinoBaixa::Banco;
+            d.ContaCredito = contaBanco();
+            TBaixaTitulos::Baixar(c, fin, d);
+        });
+        EmitirNota(v);
+        switch (rng.bounded(3)) {
+        case 0: CancelarNota(v); return;
+        case 1:
+            pagar(rng.bounded(2) == 0);
+            Recusar(QStringLiteral("entry note %1 cancelled with its payable %2 paid").arg(v).arg(parcela),
+                    [&] { CancelarNota(v); });
+            if (rng.bounded(2) == 0) return;
+            TBaixaTitulos::Estornar(c, fin, {TLadoTitulo::Pagar, parcela, Caixa(), QStringLiteral("PESSOA")});
+            CancelarNota(v);
+            return;
+        default: return;
+        }
     }
 
     void SangriaSuprimento()
@@ -1115,7 +1769,11 @@ private:
     }
 
     zorv::db::Connection& c;
+    zorv::db::ConnectionParams parametros;
     QRandomGenerator rng;
+    int indice;
+    QString corridas; // the folder the two terminals meet in for the closing races
+    zorv::db::Connection monitor; // this terminal's look at the engine's monitoring tables
     QString nome;
     TContextoVenda venda;
     TContextoCaixa caixaCtx;
@@ -1124,6 +1782,7 @@ private:
     TContextoOperacao operacao;
     TConfigConclusao conclusao;
     QList<int> clientes, fornecedores, contas;
+    int consumidor = 0; // the company's default consumer
     int formaDinheiro = 0, formaDebito = 0, formaCredito = 0, formaCrediario = 0;
     int clienteNFe = 0;
     TConfigEmissaoNFe emissaoNFe;
@@ -1140,11 +1799,13 @@ int terminal(const QStringList& a)
     const QString modo = a.value(4);
     zorv::db::Connection c;
     c.open(serverParams(banco));
-    Terminal t(c, indice, semente, AmbienteNFe::de(a, 5));
+    Terminal t(c, serverParams(banco), indice, semente, AmbienteNFe::de(a, 5), a.value(9));
     std::cout << "ready" << std::endl;
     t.Iniciar();
     if (modo == u"final") return 0;
+    t.Disponivel(true);
     for (int i = 0; i < operacoes; ++i) t.Operar(i);
+    t.Disponivel(false);
     for (auto it = t.conta.porTipo.cbegin(); it != t.conta.porTipo.cend(); ++it)
         std::cout << "tipo " << it.key().toStdString() << ' ' << it.value().first << ' ' << it.value().second / 1000 << std::endl;
     std::cout << "done " << t.conta.feitas << ' ' << t.conta.recusadas << ' ' << t.conta.conflitos << ' ' << t.conta.erros << ' '
@@ -1177,7 +1838,8 @@ const std::pair<const char*, const char*> kChecagens[] = {
     {"money_conserved", "money conserved posting by posting (TConservacaoDinheiro::Verificar)"},
     {"closed_register_rows_equal_closing", "a closed register's rows equal its closing"},
     {"titles_owed_by_their_sale_or_purchase",
-     "nothing owed for a cancelled sale or a deleted or cancelled purchase, nor by anyone but the sale's customer"},
+     "nothing owed for a cancelled sale, a deleted or cancelled purchase or a cancelled entry NF-e, nor by anyone but the "
+     "sale's customer"},
     {"nfe_moves_its_operations_money", "an NF-e moves the money its operation says"},
     {"one_open_safe", "the company has at most one open safe"},
     {"refusals_kept", "what a rule must refuse is refused (counted by the terminals)"},
@@ -1378,7 +2040,8 @@ struct Processo {
     bool matarAoFechar = false;
     bool pronto = false, morto = false;
     qint64 msOperacoes = 0; // the time its operations took, as it last told
-    int feitas = 0, recusadas = 0, conflitos = 0, erros = 0, indevidas = 0, ultima = -1;
+    int feitas = 0, recusadas = 0, conflitos = 0, erros = 0, indevidas = 0, esperadas = 0, ultima = -1;
+    int corridasPedidas = 0, corridasEncontradas = 0; // closing races asked for and met, as the asker saw them
 
     // One line of the terminal's: its outcomes are counted as they come, so a terminal killed
     // later has them counted too.
@@ -1394,6 +2057,12 @@ struct Processo {
             ++(r == u"feita" ? feitas : r == u"recusada" ? recusadas : r == u"conflito" ? conflitos : erros);
         } else if (linha == u"indevida") {
             ++indevidas;
+        } else if (linha == u"esperada") {
+            ++esperadas;
+        } else if (linha == u"corrida pedida") {
+            ++corridasPedidas;
+        } else if (linha.startsWith(u"corrida encontrada")) {
+            ++corridasEncontradas;
         } else if (linha.startsWith(u"done ")) {
             msOperacoes = linha.section(u' ', 5, 5).toLongLong();
         }
@@ -1437,6 +2106,8 @@ int executar(const QStringList& args)
     const zorv::test::TestPki& pki = zorv::test::TestPki::instance();
     QDir().mkpath(dir.path() + QStringLiteral("/endpoints"));
     QDir().mkpath(dir.path() + QStringLiteral("/nfe-xml"));
+    // Where the two terminals meet for the closing races (emptied before each round).
+    const QString corridas = dir.path() + QStringLiteral("/corridas");
     const AmbienteNFe nfe{pki.dir, QString::fromUtf8(pki.pfxPassword),
                           sefaz.writeEndpointTable(dir.path() + QStringLiteral("/endpoints")),
                           dir.path() + QStringLiteral("/nfe-xml")};
@@ -1446,6 +2117,7 @@ int executar(const QStringList& args)
     const qint64 linhasAntes = linhasEscritas(c);
 
     qint64 feitas = 0, recusadas = 0, conflitos = 0, erros = 0, mortes = 0, mortesFechando = 0;
+    qint64 esperadas = 0, corridasPedidas = 0, corridasEncontradas = 0;
     qint64 violacoesFechando = 0; // found after the rounds killed inside a safe's closing
     Checagem checagens; // every round's and the end's, by name
     QMap<QString, std::pair<int, qint64>> porTipo; // operations and microseconds by kind (terminals that ended)
@@ -1454,6 +2126,8 @@ int executar(const QStringList& args)
     qint64 transacoesTerminais = 0; // started by the terminals (their reads included)
     for (int r = 0; r < rodadas; ++r) {
         const qint64 transacoesAntes = transacoes(c);
+        QDir(corridas).removeRecursively();
+        QDir().mkpath(corridas);
         std::vector<Processo> procs(kTerminais);
         const bool fechamento = r % 3 == 2;
         const int alvo = int(rng.bounded(quint32(kTerminais)));
@@ -1469,7 +2143,7 @@ int executar(const QStringList& args)
                                          QStringList{arquivo, QString::number(t), QString::number(rng.generate()),
                                                      QString::number(operacoes),
                                                      p.matarAoFechar ? QStringLiteral("fecha-cofre") : QStringLiteral("normal")}
-                                             + nfe.argumentos());
+                                             + nfe.argumentos() + QStringList{corridas});
         }
         const int atraso = int(rng.bounded(40));
         QElapsedTimer relogio;
@@ -1525,6 +2199,9 @@ int executar(const QStringList& args)
             conflitos += p.conflitos;
             erros += p.erros;
             indevidas += p.indevidas;
+            esperadas += p.esperadas;
+            corridasPedidas += p.corridasPedidas;
+            corridasEncontradas += p.corridasEncontradas;
             rodada = std::max(rodada, p.msOperacoes);
         }
         segundos += double(rodada) / 1000.0;
@@ -1605,6 +2282,9 @@ int executar(const QStringList& args)
                 static_cast<long long>(linhas), static_cast<long long>(mortes), vendasAbertas, naoRegistradas);
     std::printf("close_kills %lld close_violations %lld\n", static_cast<long long>(mortesFechando),
                 static_cast<long long>(violacoesFechando));
+    std::printf("expected_refusals %lld\n", static_cast<long long>(esperadas));
+    std::printf("closing_races_asked %lld\n", static_cast<long long>(corridasPedidas));
+    std::printf("closing_races_met %lld\n", static_cast<long long>(corridasEncontradas));
     std::printf("transactions %lld (%.1f per operation)\n", static_cast<long long>(transacoesTerminais),
                 double(transacoesTerminais) / double(operacoesFeitas));
     std::printf("ops_per_s %.1f bare_ops_per_s %.1f (one commit each) bare_same_transactions_ops_per_s %.1f\n", opsPorSegundo,
@@ -1612,11 +2292,12 @@ int executar(const QStringList& args)
     const double ratio = opsPorSegundo > 0 ? mesmasPorSegundo / opsPorSegundo : 0.0;
     std::printf("ratio_one_commit %.2f ratio %.2f\n", opsPorSegundo > 0 ? brutosPorSegundo / opsPorSegundo : 0.0, ratio);
     // The NF-e's issue and the cancellations wait on the signature and the authority's answer,
-    // which no bare insert does: the rules' own cost is the ratio of the other operations.
+    // and the closing races on the other terminal, which no bare insert does: the rules' own cost
+    // is the ratio of the other operations.
     int opsLocais = 0;
     qint64 microsLocais = 0;
     for (auto it = porTipo.cbegin(); it != porTipo.cend(); ++it) {
-        if (it.key() == u"nfe" || it.key().startsWith(u"cancela")) continue;
+        if (it.key().startsWith(u"nfe") || it.key().startsWith(u"cancela") || it.key().startsWith(u"corrida")) continue;
         opsLocais += it.value().first;
         microsLocais += it.value().second;
     }

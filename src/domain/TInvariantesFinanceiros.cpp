@@ -124,6 +124,38 @@ void titulosDeCompras(Connection& c, int empresa, QList<TViolacaoInvariante>& r)
     }
 }
 
+// VENDAS.STATUS of an NF-e whose use the authority denied.
+const QString kNotaDenegada = QStringLiteral("DENEGADO");
+
+// The payables still open of the company's own entry NF-e (FIN_CTAPAGAR.ID_VENDA, or the note
+// of the title a balance carries the rest of) whose note was cancelled or denied.
+void titulosDeNotasEntrada(Connection& c, int empresa, QList<TViolacaoInvariante>& r)
+{
+    const QString semEfeito = SituacoesSql({TSituacaoVenda::Cancelado});
+    Query q(c, QStringLiteral("WITH RECURSIVE T (CODIGO, VENDA) AS ("
+                              "SELECT P.CODIGO, P.ID_VENDA FROM FIN_CTAPAGAR P WHERE P.ID_VENDA IS NOT NULL "
+                              "AND (:E = 0 OR P.EMPRESA = :E) "
+                              "UNION ALL "
+                              "SELECT F.CODIGO, T.VENDA FROM FIN_CTAPAGAR F JOIN T ON F.ID_TITULO_ORIGEM = T.CODIGO "
+                              "WHERE F.ID_VENDA IS NULL) "
+                              "SELECT P.CODIGO, TRIM(COALESCE(P.DOCUMENTO, '')), COALESCE(P.VALOR_SALDO, 0), T.VENDA, "
+                              "TRIM(V.STATUS) FROM T JOIN FIN_CTAPAGAR P ON P.CODIGO = T.CODIGO JOIN VENDAS V ON "
+                              "V.CODIGO = T.VENDA WHERE COALESCE(P.QUITADO, 'NAO') = 'NAO' AND (TRIM(V.STATUS) IN (%1) "
+                              "OR TRIM(V.STATUS) = :DENEGADA OR TRIM(V.OPERACAO) IN (%1)) ORDER BY P.CODIGO")
+                   .arg(semEfeito));
+    q.bind(QStringLiteral("E"), empresa).bind(QStringLiteral("DENEGADA"), kNotaDenegada).open();
+    while (q.next()) {
+        const int codigo = q.value(0).toInt();
+        r << violacao(
+            TInvariante::TituloNotaEntradaCancelada, QStringLiteral("FIN_CTAPAGAR"), codigo,
+            QStringLiteral("título a pagar %1 (%2) em aberto da NF-e de entrada da venda %3, que foi %4")
+                .arg(codigo)
+                .arg(titulo(q.value(1).toString(), q.value(2).toMoney()))
+                .arg(q.value(3).toInt())
+                .arg(q.value(4).toString() == kNotaDenegada ? QStringLiteral("denegada") : QStringLiteral("cancelada")));
+    }
+}
+
 } // namespace
 
 QString NomeInvariante(TInvariante aInvariante)
@@ -132,6 +164,7 @@ QString NomeInvariante(TInvariante aInvariante)
     case TInvariante::TituloVendaCancelada: return QStringLiteral("TITULO_VENDA_CANCELADA");
     case TInvariante::TituloCompraExcluida: return QStringLiteral("TITULO_COMPRA_EXCLUIDA");
     case TInvariante::TituloCompraCancelada: return QStringLiteral("TITULO_COMPRA_CANCELADA");
+    case TInvariante::TituloNotaEntradaCancelada: return QStringLiteral("TITULO_NFE_ENTRADA_CANCELADA");
     case TInvariante::TituloOutroCliente: return QStringLiteral("TITULO_OUTRO_CLIENTE");
     case TInvariante::CaixaFechadoDiferente: return QStringLiteral("CAIXA_FECHADO_DIFERENTE");
     }
@@ -164,6 +197,7 @@ TInvariantes TInvariantesFinanceiros::Verificar(Connection& aConexao, int aEmpre
     TInvariantes r;
     titulosDeVendas(aConexao, aEmpresa, r.Violacoes);
     titulosDeCompras(aConexao, aEmpresa, r.Violacoes);
+    titulosDeNotasEntrada(aConexao, aEmpresa, r.Violacoes);
     r.Violacoes << CaixasFechados(aConexao, aEmpresa);
     return r;
 }

@@ -9,6 +9,9 @@
 //   names a purchase that is gone, nor is the balance of a title deleted with its purchase.
 // - TituloCompraCancelada: nothing is owed for a purchase whose note its supplier cancelled
 //   (COMPRAS.NFE_CANCELADA "SIM").
+// - TituloNotaEntradaCancelada: nothing is owed to the person of an entry NF-e the shop issued
+//   itself (its payables carry the note, FIN_CTAPAGAR.ID_VENDA) once the note was cancelled
+//   (VENDAS.STATUS or OPERACAO "CANCELADO") or its use denied (STATUS "DENEGADO").
 // - TituloOutroCliente: a sale's receivable still open is owed by the sale's customer
 //   (VENDAS.ID_CLIENTE; none and 0 alike), by nobody else.
 // - CaixaFechadoDiferente: a closed register's rows still add up to the cash its closing
@@ -16,8 +19,8 @@
 //   after it was counted (a register whose rows all predate the postings, "ANTERIOR", aside).
 //
 // A balance instalment (the rest of a partial settlement, COMPLEMENTAR "SIM") belongs to the
-// sale or purchase of the title it carries the rest of (ID_TITULO_ORIGEM, through any number of
-// balances of balances), whether or not it names them itself.
+// sale, purchase or entry note of the title it carries the rest of (ID_TITULO_ORIGEM, through any
+// number of balances of balances), whether or not it names them itself.
 #include "platform/db/Connection.h"
 
 #include <QList>
@@ -27,6 +30,7 @@ enum class TInvariante {
     TituloVendaCancelada,
     TituloCompraExcluida,
     TituloCompraCancelada,
+    TituloNotaEntradaCancelada,
     TituloOutroCliente,
     CaixaFechadoDiferente,
 };

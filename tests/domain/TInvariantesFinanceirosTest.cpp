@@ -71,6 +71,21 @@ protected:
                  {QStringLiteral("O"), origem > 0 ? Value(origem) : Value()}})
             .toInt();
     }
+    // A payable of 15,00 of the shop's own entry NF-e (`nota`, its sale row; 0: none), or the
+    // balance of `origem`.
+    int pagarNota(int nota, const char* quitado = "NAO", int origem = 0)
+    {
+        return conn
+            .scalar(
+                QStringLiteral("INSERT INTO FIN_CTAPAGAR (EMPRESA, ID_VENDA, ORIGEM, FORNECEDOR, DOCUMENTO, DATA, VENCIMENTO, "
+                               "VALOR, VALOR_SALDO, QUITADO, COMPLEMENTAR, ID_TITULO_ORIGEM) VALUES (1, :V, 'NFE', 5, "
+                               "'DOC', CURRENT_DATE, CURRENT_DATE, 15, 15, :Q, :COMP, :O) RETURNING CODIGO"),
+                {{QStringLiteral("V"), nota > 0 ? Value(nota) : Value()},
+                 {QStringLiteral("Q"), QString::fromLatin1(quitado)},
+                 {QStringLiteral("COMP"), origem > 0 ? QStringLiteral("SIM") : QStringLiteral("NAO")},
+                 {QStringLiteral("O"), origem > 0 ? Value(origem) : Value()}})
+            .toInt();
+    }
     void executar(const QString& sql, int codigo) { conn.execute(sql, {{QStringLiteral("C"), codigo}}); }
     // An open register with one cash row of its own (an entry by hand); closed by the caller.
     int caixaComLinha(const char* tipo, const char* dc, const char* credito, const char* debito, const char* abertura = "0")
@@ -107,6 +122,11 @@ TEST_F(InvariantesTest, EachViolationIsFoundByRowAndInvariantAndGoneOnceMended)
     receber(0, 9);
     pagar(compra(true), "SIM");
     pagar(compra(false));
+    const int entradaCancelada = venda(7, "CANCELADO", "CANCELADO");
+    pagarNota(entradaCancelada, "SIM");
+    pagarNota(entradaCancelada, "CENCELADO");
+    pagarNota(venda(7, "FECHADO", "ENTRADA"));
+    pagarNota(venda(7, "ABERTO", "ENTRADA"));
     ASSERT_TRUE(TInvariantesFinanceiros::Verificar(conn).Valem())
         << TInvariantesFinanceiros::Verificar(conn).Relatorio().toStdString();
 
@@ -138,6 +158,13 @@ TEST_F(InvariantesTest, EachViolationIsFoundByRowAndInvariantAndGoneOnceMended)
          [&] { return pagar(compra(true)); }, cancelarPagar, "cuja NF-e foi cancelada pelo emitente"},
         {"the balance of a cancelled note's payable, without the purchase", TInvariante::TituloCompraCancelada, "FIN_CTAPAGAR",
          [&] { return pagar(0, "NAO", pagar(compra(true), "SIM")); }, cancelarPagar, "cuja NF-e foi cancelada pelo emitente"},
+        {"a payable of a cancelled entry note still owed", TInvariante::TituloNotaEntradaCancelada, "FIN_CTAPAGAR",
+         [&] { return pagarNota(venda(7, "CANCELADO", "CANCELADO")); }, cancelarPagar, "em aberto da NF-e de entrada da venda"},
+        {"a payable of a denied entry note still owed", TInvariante::TituloNotaEntradaCancelada, "FIN_CTAPAGAR",
+         [&] { return pagarNota(venda(7, "DENEGADO", "ENTRADA")); }, cancelarPagar, "que foi denegada"},
+        {"the balance of a cancelled entry note's payable, without the note", TInvariante::TituloNotaEntradaCancelada,
+         "FIN_CTAPAGAR", [&] { return pagarNota(0, "NAO", pagarNota(venda(7, "CANCELADO", "CANCELADO"), "SIM")); }, cancelarPagar,
+         "que foi cancelada"},
         {"the balance of a payable deleted with its purchase", TInvariante::TituloCompraExcluida, "FIN_CTAPAGAR",
          [&] {
              const int c = compra(false);
