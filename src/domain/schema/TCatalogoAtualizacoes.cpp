@@ -216,7 +216,7 @@ EstadosEPaises ScriptEstadosEPaises()
 // (scripts/reference-seed.py) writes the same text.
 struct TabelaNCM {
     QStringList linhas; // blocks that add each code the database lacks
-    int codigos = 0;
+    QList<QStringList> partes; // the codes, quoted, a thousand a part
 };
 
 QString ParteNCM(const QString& ATexto)
@@ -280,7 +280,11 @@ TabelaNCM ScriptTabelaNCM()
         r.linhas << QStringLiteral("EXECUTE BLOCK AS") << QStringLiteral("BEGIN") << comandos.mid(i, 40)
                  << QStringLiteral("END;");
     }
-    r.codigos = int(codigos.size());
+    for (qsizetype i = 0; i < codigos.size(); i += 1000) {
+        QStringList parte;
+        for (const QString& codigo : codigos.mid(i, 1000)) parte << Texto(QString(codigo).remove(u'.'));
+        r.partes << parte;
+    }
     return r;
 }
 
@@ -887,10 +891,17 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
             81, Script(QStringLiteral("081")) + u'\n' + ncm.linhas.join(u'\n'),
             S("CAD_NCM: códigos da tabela NCM oficial em vigor (Siscomex) que faltavam, com a descrição"), L);
         v81.Indisponivel = semTabela;
-        // LED lamps (8539.52.00), missing from the IBPT tables the NCM register was filled from.
-        poe(79, std::move(v81),
-            {Cons(QStringLiteral("SELECT COUNT(*) FROM CAD_NCM WHERE CODIGO = '85395200'"), 1,
-                  QStringLiteral("NCM 85395200 na tabela NCM"))});
+        // Every code of the table is there (LED lamps, 8539.52.00, among those the IBPT tables
+        // the register was filled from lack); a database that holds them all, as a new one
+        // does, skips the blocks.
+        std::vector<TObjetoEsperado> todos;
+        for (const QStringList& parte : ncm.partes)
+            todos.push_back(
+                Cons(QStringLiteral("SELECT COUNT(DISTINCT CODIGO) FROM CAD_NCM WHERE CODIGO IN (%1)")
+                         .arg(parte.join(QLatin1String(", "))),
+                     int(parte.size()),
+                     QStringLiteral("%1 códigos da tabela NCM oficial a partir de %2").arg(parte.size()).arg(parte.first())));
+        poe(79, std::move(v81), std::move(todos), true);
     }
     // The payables of an entry NF-e the shop issues, by the note.
     poe(80,
