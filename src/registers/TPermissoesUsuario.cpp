@@ -206,6 +206,16 @@ void TPermissoesUsuario::VerificarExclusaoUsuario(zorv::db::Connection& AConexao
     VerificarSuperior(AConexao, AOperador, AUsuario);
 }
 
+void TPermissoesUsuario::ExcluirUsuario(zorv::db::Connection& AConexao, int AOperador, int AUsuario,
+                                        const std::function<void()>& AExclusao)
+{
+    TransactionGuard t(AConexao);
+    TravarUsuarios(AConexao, AOperador, AUsuario);
+    VerificarExclusaoUsuario(AConexao, AOperador, AUsuario);
+    AExclusao();
+    t.commit();
+}
+
 template <class F>
 void TPermissoesUsuario::Alterar(F&& AAlteracao)
 {

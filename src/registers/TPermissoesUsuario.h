@@ -78,6 +78,11 @@ public:
     // Before a user is deleted (his rights go with him): an operator who is not an
     // administrator deletes no user who holds a right he lacks. Throws EUsuarioRecusado.
     static void VerificarExclusaoUsuario(zorv::db::Connection& AConexao, int AOperador, int AUsuario);
+    // Deletes a user: AExclusao (the register's delete) runs in one posting after the rows of
+    // both users are locked and VerificarExclusaoUsuario passed, so no right granted meanwhile
+    // escapes the check. Throws EUsuarioRecusado, and then nothing is deleted.
+    static void ExcluirUsuario(zorv::db::Connection& AConexao, int AOperador, int AUsuario,
+                               const std::function<void()>& AExclusao);
 
     // "Visualizar", "Incluir", "Editar", "Excluir" for 1 to 4, then "Imprimir", "Exportar",
     // "Aprovar", "Cancelar", "Especial" for the rights 5 to 9 the tree does not show; "" otherwise.

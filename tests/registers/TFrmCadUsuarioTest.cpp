@@ -978,7 +978,8 @@ TEST_F(ContasTest, NobodyTakesOverAnAccountThatHoldsMoreThanHe)
 // The administrator grants Menos a right Pedro lacks on another terminal (a new row, or a row
 // Menos already has) while Pedro changes Menos's password or a right, and commits only once
 // Pedro's change waits on Menos: the change sees the right granted meanwhile and is refused;
-// nothing of it is written. A change that never waited fails the test (the race was not met).
+// nothing of it is written; so too a deletion of Menos. A change that never waited fails the
+// test (the race was not met).
 TEST_F(ContasTest, ARightGrantedMeanwhileIsSeenBeforeTheChangeCommits)
 {
     ASSERT_TRUE(SessaoUsuario->IniciarSessao(7, QStringLiteral("PEDRO"), QStringLiteral("PEDRO"), 2));
@@ -1029,6 +1030,39 @@ TEST_F(ContasTest, ARightGrantedMeanwhileIsSeenBeforeTheChangeCommits)
             largar(w);
         }
     }
+
+    // The same grant while Pedro deletes Menos: the deletion waits on it, sees it and is refused;
+    // Menos stays, with the right granted.
+    semear();
+    w->Localizar();
+    ASSERT_TRUE(w->QryCadastro->locate(QStringLiteral("CODIGO"), 10));
+    const QString usuariosAntes = usuarios();
+    db::Connection outro, monitor;
+    outro.open(params);
+    monitor.open(params);
+    outro.startTransaction();
+    EXPECT_TRUE(TPermissoesUsuario(outro, 10, 2, 1).AlternarDireito(formulario("FrmCadGrupos"), 1));
+    const qint64 anexo = test::anexoDe(dm->DBConexao);
+    std::atomic<bool> terminou{false};
+    bool esperou = false;
+    std::thread administrador([&] {
+        esperou = test::esperarBloqueio(monitor, anexo, [&] { return terminou.load(); });
+        outro.commit();
+    });
+    script.then(sim);
+    w->ExecutarExcluir();
+    terminou = true;
+    administrador.join();
+    EXPECT_TRUE(esperou) << "Pedro's deletion never waited on the administrator's grant";
+    ASSERT_FALSE(script.shown().empty());
+    const QString texto = script.shown().back().texts.join(u'|');
+    EXPECT_TRUE(texto.contains(QStringLiteral("O usuário \"MENOS\" possui a permissão \"Visualizar\" do formulário "
+                                              "\"Cadastro de Grupos\" na empresa 2")))
+        << texto.toStdString();
+    EXPECT_EQ(usuarios().toStdString(), usuariosAntes.toStdString());
+    EXPECT_TRUE(sessaoConcede(10, QStringLiteral("FrmCadGrupos"), "PODE_VISUALIZAR"));
+    EXPECT_EQ(w->QryCadastro->value(QStringLiteral("CODIGO")).toInt(), 10) << "the row stays in the list";
+    script.clear();
 }
 
 // Pedro's change of Menos's password holds Menos until it commits: the administrator's grant on

@@ -412,7 +412,7 @@ void TfrmBaseCadastro::ExecutarExcluir()
                 QStringLiteral("Confirmar Exclusão")))
             return;
         AntesExcluir();
-        QryCadastro->remove();
+        ExcluirRegistro();
         RegistrarOperacao(FTabelaPrincipal, QStringLiteral("DELETE"), codigo, rotulo, QString());
         DepoisExcluir();
         ExibirMensagem(QStringLiteral("Registro excluído com sucesso!"), QStringLiteral("SUCESSO"));
@@ -421,6 +421,11 @@ void TfrmBaseCadastro::ExecutarExcluir()
     } catch (const std::exception& e) {
         ErroOperacao("ERRO_EXECUTAR_EXCLUIR", QStringLiteral("Erro ao excluir registro: "), e);
     }
+}
+
+void TfrmBaseCadastro::ExcluirRegistro()
+{
+    QryCadastro->remove();
 }
 
 bool TfrmBaseCadastro::ValidarCampos()

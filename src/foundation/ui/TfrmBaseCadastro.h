@@ -123,6 +123,9 @@ protected:
     virtual void DepoisCancelar() {}
     // After the delete confirmation, before the row is deleted.
     virtual void AntesExcluir() {}
+    // Deletes the current row. A register whose deletion the rules must check in the posting
+    // that deletes overrides this.
+    virtual void ExcluirRegistro();
     // After the delete and its log line.
     virtual void DepoisExcluir() {}
     // Every required field of the query holds a value; else the message names the first one

@@ -223,14 +223,22 @@ bool TFrmCadUsuario::ValidarCampos()
     return TfrmBaseCadastro::ValidarCampos();
 }
 
-void TFrmCadUsuario::AntesExcluir()
+// Who may delete this user the rules say, in the posting that deletes him (both users' rows
+// locked from the check to the commit); on a refusal or a failure the row stays in the list.
+void TFrmCadUsuario::ExcluirRegistro()
 {
+    const zorv::db::Dataset::Snapshot antes = QryCadastro->snapshot();
     try {
-        TPermissoesUsuario::VerificarExclusaoUsuario(*QryCadastro->connection(), Operador(),
-                                                     QryCadastro->value(QStringLiteral("CODIGO")).toInt());
+        TPermissoesUsuario::ExcluirUsuario(*QryCadastro->connection(), Operador(),
+                                           QryCadastro->value(QStringLiteral("CODIGO")).toInt(),
+                                           [this] { QryCadastro->remove(); });
     } catch (const EUsuarioRecusado& e) {
+        QryCadastro->restore(antes);
         TSistemaMensagens::Avisar(e.message());
         zorv::abortAction();
+    } catch (...) {
+        QryCadastro->restore(antes);
+        throw;
     }
 }
 

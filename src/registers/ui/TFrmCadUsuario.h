@@ -68,7 +68,7 @@ protected:
     bool ValidarCampos() override;
     void AntesSalvar() override;
     void GravarRegistro() override;
-    void AntesExcluir() override;
+    void ExcluirRegistro() override;
 
 private:
     TPermissoesUsuario Permissoes() const;
