@@ -11,6 +11,7 @@
 
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/db/RowLock.h"
 
 using zorv::Money;
 using zorv::db::Connection;
@@ -72,34 +73,30 @@ Titulo lerTitulo(Connection& c, TLadoTitulo lado, int empresa, int codigo, bool 
                  receber ? QStringLiteral("0") : QStringLiteral("COALESCE(IDCOMPRA, 0)"),
                  receber ? QStringLiteral("COALESCE(IDVENDA, 0)") : QStringLiteral("COALESCE(ID_VENDA, 0)"))
         + (bloquear ? QStringLiteral(" WITH LOCK") : QString());
-    for (int tentativa = 1;; ++tentativa) {
-        try {
-            Query q(c, sql);
-            q.bind(QStringLiteral("EMPRESA"), empresa).bind(QStringLiteral("CODIGO"), codigo).open();
-            if (!q.next()) throw TErroNaoEncontrado(QStringLiteral("Primeiro você deve localize um documento"));
-            Titulo t;
-            t.codigo = q.value(0).toInt();
-            t.documento = q.value(1).toString();
-            t.quitado = q.value(2).toString();
-            t.data = q.value(3).toDate();
-            t.valor = q.value(4).toMoney();
-            t.valorPago = q.value(5).toMoney();
-            t.pessoa = q.value(6).toInt();
-            t.vendedor = q.value(7).toInt();
-            t.notaFiscal = q.value(8).toString();
-            t.planoContas = q.value(9).toString();
-            t.idPlanoConta = q.value(10).toInt();
-            t.formaPagto = q.value(11).toInt();
-            t.especie = q.value(12).toString().trimmed();
-            t.bancoCaixa = q.value(13).toString();
-            t.compra = q.value(14).toInt();
-            t.venda = q.value(15).toInt();
-            q.close();
-            return t;
-        } catch (const zorv::db::Error& e) {
-            if (!e.isUpdateConflict() || tentativa >= 50) throw;
-        }
-    }
+    return zorv::db::retryOnUpdateConflict([&] {
+        Query q(c, sql);
+        q.bind(QStringLiteral("EMPRESA"), empresa).bind(QStringLiteral("CODIGO"), codigo).open();
+        if (!q.next()) throw TErroNaoEncontrado(QStringLiteral("Primeiro você deve localize um documento"));
+        Titulo t;
+        t.codigo = q.value(0).toInt();
+        t.documento = q.value(1).toString();
+        t.quitado = q.value(2).toString();
+        t.data = q.value(3).toDate();
+        t.valor = q.value(4).toMoney();
+        t.valorPago = q.value(5).toMoney();
+        t.pessoa = q.value(6).toInt();
+        t.vendedor = q.value(7).toInt();
+        t.notaFiscal = q.value(8).toString();
+        t.planoContas = q.value(9).toString();
+        t.idPlanoConta = q.value(10).toInt();
+        t.formaPagto = q.value(11).toInt();
+        t.especie = q.value(12).toString().trimmed();
+        t.bancoCaixa = q.value(13).toString();
+        t.compra = q.value(14).toInt();
+        t.venda = q.value(15).toInt();
+        q.close();
+        return t;
+    });
 }
 
 // The purchase a payable came from, taken with a lock before the payable itself: a settlement
@@ -114,18 +111,10 @@ void bloquearCompraDoTitulo(Connection& c, TLadoTitulo lado, int empresa, int co
                                 {{QStringLiteral("EMPRESA"), empresa}, {QStringLiteral("CODIGO"), codigo}})
                            .toInt();
     if (compra <= 0) return;
-    for (int tentativa = 1;; ++tentativa) {
-        try {
-            Query q(c, QStringLiteral("SELECT CODIGO FROM COMPRAS WHERE CODIGO = :COMPRA WITH LOCK"));
-            q.bind(QStringLiteral("COMPRA"), compra).open();
-            if (!q.next())
-                throw TErroNaoEncontrado(
-                    QStringLiteral("A compra Nº %1 deste título foi excluída: o título não existe mais.").arg(compra));
-            return;
-        } catch (const zorv::db::Error& e) {
-            if (!e.isUpdateConflict() || tentativa >= 50) throw;
-        }
-    }
+    if (!zorv::db::lockRow(c, QStringLiteral("SELECT CODIGO FROM COMPRAS WHERE CODIGO = :COMPRA WITH LOCK"),
+                           {{QStringLiteral("COMPRA"), compra}}))
+        throw TErroNaoEncontrado(
+            QStringLiteral("A compra Nº %1 deste título foi excluída: o título não existe mais.").arg(compra));
 }
 
 // The sale a receivable came from, taken with a lock before the receivable itself: a reversal of
@@ -140,16 +129,8 @@ void bloquearVendaDoTitulo(Connection& c, TLadoTitulo lado, int empresa, int cod
                                {{QStringLiteral("EMPRESA"), empresa}, {QStringLiteral("CODIGO"), codigo}})
                           .toInt();
     if (venda <= 0) return;
-    for (int tentativa = 1;; ++tentativa) {
-        try {
-            Query q(c, QStringLiteral("SELECT CODIGO FROM VENDAS WHERE CODIGO = :VENDA WITH LOCK"));
-            q.bind(QStringLiteral("VENDA"), venda).open();
-            q.next();
-            return;
-        } catch (const zorv::db::Error& e) {
-            if (!e.isUpdateConflict() || tentativa >= 50) throw;
-        }
-    }
+    zorv::db::lockRow(c, QStringLiteral("SELECT CODIGO FROM VENDAS WHERE CODIGO = :VENDA WITH LOCK"),
+                      {{QStringLiteral("VENDA"), venda}});
 }
 
 // A receivable of a counter sale not yet concluded is a payment the counter is still taking:

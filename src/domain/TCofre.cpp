@@ -4,8 +4,8 @@
 #include "domain/TErrosDominio.h"
 #include "domain/TSaldosFinanceiros.h"
 
-#include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/db/RowLock.h"
 
 using zorv::Money;
 using zorv::db::Connection;
@@ -17,16 +17,8 @@ namespace {
 // The company's row taken with a lock: safes of one company open and close one at a time.
 void bloquearEmpresa(Connection& c, int empresa)
 {
-    for (int tentativa = 1;; ++tentativa) {
-        try {
-            Query q(c, QStringLiteral("SELECT EMPRESA FROM CONFIG_EMPRESAS WHERE EMPRESA = :E WITH LOCK"));
-            q.bind(QStringLiteral("E"), empresa).open();
-            q.next();
-            return;
-        } catch (const zorv::db::Error& e) {
-            if (!e.isUpdateConflict() || tentativa >= 50) throw;
-        }
-    }
+    zorv::db::lockRow(c, QStringLiteral("SELECT EMPRESA FROM CONFIG_EMPRESAS WHERE EMPRESA = :E WITH LOCK"),
+                      {{QStringLiteral("E"), empresa}});
 }
 
 // The register's row taken with a lock, first thing in each step of its conference (staging,
@@ -35,15 +27,8 @@ void bloquearEmpresa(Connection& c, int empresa)
 // register.
 bool bloquearCaixa(Connection& c, int empresa, int caixa)
 {
-    for (int tentativa = 1;; ++tentativa) {
-        try {
-            Query q(c, QStringLiteral("SELECT ID FROM CAIXA WHERE ID = :ID AND EMPRESA = :EMPRESA WITH LOCK"));
-            q.bind(QStringLiteral("ID"), caixa).bind(QStringLiteral("EMPRESA"), empresa).open();
-            return q.next();
-        } catch (const zorv::db::Error& e) {
-            if (!e.isUpdateConflict() || tentativa >= 50) throw;
-        }
-    }
+    return zorv::db::lockRow(c, QStringLiteral("SELECT ID FROM CAIXA WHERE ID = :ID AND EMPRESA = :EMPRESA WITH LOCK"),
+                             {{QStringLiteral("ID"), caixa}, {QStringLiteral("EMPRESA"), empresa}});
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 
 #include "domain/TErrosDominio.h"
 
-#include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/db/RowLock.h"
 
 #include <QDateTime>
 
@@ -32,20 +32,6 @@ Value textoOuNulo(const Value& v)
     return t.isEmpty() ? Value() : Value(t);
 }
 
-// A locked select, taken again on the committed rows when the lock waited for another
-// terminal's commit.
-template <typename F>
-auto comBloqueio(F&& f)
-{
-    for (int tentativa = 1;; ++tentativa) {
-        try {
-            return f();
-        } catch (const zorv::db::Error& e) {
-            if (!e.isUpdateConflict() || tentativa >= 50) throw;
-        }
-    }
-}
-
 const QString kAbertas = QStringLiteral("TRIM(COALESCE(QUITADO, 'NAO')) = 'NAO' AND COALESCE(VALOR_PAGO, 0) = 0");
 const QString kNaoCanceladas = QStringLiteral("TRIM(COALESCE(QUITADO, 'NAO')) <> 'CENCELADO'");
 
@@ -55,7 +41,7 @@ int TContasPagarNFe::Credor(Connection& aConexao, int aCliente)
 {
     zorv::db::TransactionGuard posting(aConexao);
     std::vector<Value> c;
-    comBloqueio([&] {
+    zorv::db::retryOnUpdateConflict([&] {
         Query q(aConexao, QStringLiteral("SELECT NOME, TIPO, CPF_CNPJ, INSC_ESTADUAL, RG_IE, FONE, CELULAR, EMAIL, END_CEP, "
                                          "END_ENDERECO, END_NUMERO, END_COMPLEMENTO, END_BAIRRO, END_IDCIDADE, END_CIDADE, "
                                          "END_IDUF, END_UF FROM CAD_CLIENTES WHERE CODIGO = :C WITH LOCK"));
@@ -138,7 +124,7 @@ std::optional<TMovimentosFinanceiros::TParcelaPaga> TContasPagarNFe::ParcelaPaga
                                        "AND %1 ORDER BY CODIGO")
                             .arg(kNaoCanceladas)
                         + (aBloquear ? QStringLiteral(" WITH LOCK") : QString());
-    return comBloqueio([&]() -> std::optional<TMovimentosFinanceiros::TParcelaPaga> {
+    return zorv::db::retryOnUpdateConflict([&]() -> std::optional<TMovimentosFinanceiros::TParcelaPaga> {
         Query q(aConexao, sql);
         q.bind(QStringLiteral("E"), aEmpresa).bind(QStringLiteral("V"), aVenda).open();
         std::optional<TMovimentosFinanceiros::TParcelaPaga> paga;

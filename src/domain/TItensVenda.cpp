@@ -11,8 +11,8 @@
 #include "domain/TSituacaoVenda.h"
 
 #include "platform/core/Exceptions.h"
-#include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/db/RowLock.h"
 #include "platform/fiscal/DocumentGroups.h"
 
 #include <QDateTime>
@@ -35,20 +35,6 @@ Value campo(const zorv::db::Dataset& ds, const char* nome)
 bool ehSim(const Value& v)
 {
     return v.toString().trimmed().toUpper() == u"SIM";
-}
-
-// The row of a locked select, retried while the lock wait ends in the other transaction's
-// commit (read committed then sees the committed row).
-void executarComBloqueio(zorv::db::Query& q)
-{
-    for (int tentativa = 1;; ++tentativa) {
-        try {
-            q.exec();
-            return;
-        } catch (const zorv::db::Error& e) {
-            if (!e.isUpdateConflict() || tentativa >= 50) throw;
-        }
-    }
 }
 
 } // namespace
@@ -135,21 +121,18 @@ void TItensVenda::ParcelasDoCliente(zorv::db::Connection& aConexao, int aIDVenda
     // The sale's row first: two changes of its customer, or a change and the generation of its
     // instalments, come one after the other. A lock that waited for another terminal's commit is
     // taken again on the committed row.
-    for (int tentativa = 1;; ++tentativa) {
-        try {
-            zorv::db::Query q(aConexao, QStringLiteral("SELECT COALESCE(EMPRESA, 1), COALESCE(ID_CLIENTE, 0) FROM VENDAS "
-                                                       "WHERE CODIGO = :V WITH LOCK"));
-            q.bind(v).open();
-            if (!q.next()) {
-                posting.commit();
-                return;
-            }
-            empresa = q.value(0).toInt();
-            atual = q.value(1).toInt();
-            break;
-        } catch (const zorv::db::Error& e) {
-            if (!e.isUpdateConflict() || tentativa >= 50) throw;
-        }
+    const bool achou = zorv::db::retryOnUpdateConflict([&] {
+        zorv::db::Query q(aConexao, QStringLiteral("SELECT COALESCE(EMPRESA, 1), COALESCE(ID_CLIENTE, 0) FROM VENDAS "
+                                                   "WHERE CODIGO = :V WITH LOCK"));
+        q.bind(v).open();
+        if (!q.next()) return false;
+        empresa = q.value(0).toInt();
+        atual = q.value(1).toInt();
+        return true;
+    });
+    if (!achou) {
+        posting.commit();
+        return;
     }
     const int cliente = std::max(aIDCliente, 0);
     if (cliente == atual) {
@@ -448,7 +431,7 @@ bool TItensVenda::CancelarEstoqueVenda(int aIDVenda, const QString& aOrigemCance
         // Terminals cancelling the same sale queue on its row; the second finds the return done.
         zorv::db::Query trava(c, QStringLiteral("SELECT CODIGO FROM VENDAS WHERE CODIGO = :ID WITH LOCK"));
         trava.bind(QStringLiteral("ID"), aIDVenda);
-        executarComBloqueio(trava);
+        zorv::db::retryOnUpdateConflict([&] { trava.exec(); });
 
         struct Item {
             int produto;

@@ -5,8 +5,8 @@
 #include "domain/TSaldosFinanceiros.h"
 
 #include "platform/core/Exceptions.h"
-#include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/db/RowLock.h"
 
 #include <QDateTime>
 
@@ -335,19 +335,15 @@ std::optional<TMovimentosFinanceiros::TParcelaPaga> TMovimentosFinanceiros::Parc
                             .arg(filtroParcelas(aEspecies, aCodigo))
                         + (aBloquear ? QStringLiteral(" WITH LOCK") : QString());
     // A lock that waited for another terminal's commit is taken again on the committed rows.
-    for (int tentativa = 1;; ++tentativa) {
-        try {
-            zorv::db::Query q(aConexao, sql);
-            q.bind(parametrosParcelas(aEmpresa, aIDVenda, aCodigo)).open();
-            std::optional<TParcelaPaga> paga;
-            while (q.next())
-                if (!paga && (q.value(2).toMoney() > Money() || q.value(3).toString() == u"SIM"))
-                    paga = TParcelaPaga{q.value(0).toInt(), q.value(1).toString(), q.value(2).toMoney()};
-            return paga;
-        } catch (const zorv::db::Error& e) {
-            if (!e.isUpdateConflict() || tentativa >= 50) throw;
-        }
-    }
+    return zorv::db::retryOnUpdateConflict([&] {
+        zorv::db::Query q(aConexao, sql);
+        q.bind(parametrosParcelas(aEmpresa, aIDVenda, aCodigo)).open();
+        std::optional<TParcelaPaga> paga;
+        while (q.next())
+            if (!paga && (q.value(2).toMoney() > Money() || q.value(3).toString() == u"SIM"))
+                paga = TParcelaPaga{q.value(0).toInt(), q.value(1).toString(), q.value(2).toMoney()};
+        return paga;
+    });
 }
 
 int TMovimentosFinanceiros::ExcluirParcelasVenda(zorv::db::Connection& aConexao, int aEmpresa, int aIDVenda,

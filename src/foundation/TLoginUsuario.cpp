@@ -8,6 +8,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/db/RowLock.h"
 
 using zorv::db::Query;
 
@@ -30,16 +31,13 @@ auto verificando(const char* contexto, F&& f)
 template <class F>
 void comRepeticao(zorv::db::Connection& c, F&& f)
 {
-    for (int tentativa = 1;; ++tentativa) {
-        try {
-            zorv::db::TransactionGuard t(c);
-            f();
-            t.commit();
-            return;
-        } catch (const zorv::db::Error& e) {
-            if (!e.isLockConflict() || tentativa >= 50) throw;
-        }
-    }
+    // Every kind of lock conflict, a lock time-out and a deadlock too: the whole posting runs again.
+    zorv::db::retryWhile([](const zorv::db::Error& e) { return e.isLockConflict(); },
+                         [&] {
+                             zorv::db::TransactionGuard t(c);
+                             f();
+                             t.commit();
+                         });
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "domain/TEstoqueController.h"
 #include "platform/core/ExactDecimal.h"
 #include "platform/db/Query.h"
+#include "platform/db/RowLock.h"
 
 #include <algorithm>
 #include <map>
@@ -448,23 +449,18 @@ void TBaixaCompra::Excluir(Connection& AConexao, const TContextoCompra& AContext
     // running at another terminal is waited for and then seen paid (a settlement holds the
     // purchase first, so it waits for this deletion in turn and then finds no title).
     int pagas = 0;
-    for (int tentativa = 1;; ++tentativa) {
-        try {
-            pagas = 0;
-            Query q(AConexao, QStringLiteral("SELECT COALESCE(VALOR_PAGO, 0), COALESCE(QUITADO, 'NAO'), DATA_PAGTO FROM "
-                                             "FIN_CTAPAGAR WHERE IDCOMPRA = :ID WITH LOCK"));
-            q.bind(QStringLiteral("ID"), ACompra).open();
-            // A payable cancelled with its note (nothing paid on it) goes with the purchase.
-            while (q.next())
-                if (q.value(0).toMoney() > Money()
-                    || (q.value(1).toString().trimmed() != u"NAO" && q.value(1).toString().trimmed() != u"CENCELADO")
-                    || !q.value(2).isNull())
-                    ++pagas;
-            break;
-        } catch (const zorv::db::Error& e) {
-            if (!e.isUpdateConflict() || tentativa >= 50) throw;
-        }
-    }
+    zorv::db::retryOnUpdateConflict([&] {
+        pagas = 0;
+        Query q(AConexao, QStringLiteral("SELECT COALESCE(VALOR_PAGO, 0), COALESCE(QUITADO, 'NAO'), DATA_PAGTO FROM "
+                                         "FIN_CTAPAGAR WHERE IDCOMPRA = :ID WITH LOCK"));
+        q.bind(QStringLiteral("ID"), ACompra).open();
+        // A payable cancelled with its note (nothing paid on it) goes with the purchase.
+        while (q.next())
+            if (q.value(0).toMoney() > Money()
+                || (q.value(1).toString().trimmed() != u"NAO" && q.value(1).toString().trimmed() != u"CENCELADO")
+                || !q.value(2).isNull())
+                ++pagas;
+    });
     if (pagas > 0)
         recusar(Motivo::ContaPaga, QStringLiteral("A Nota Fiscal de Nº: %1 tem contas a pagar já pagas.\rNão e possível Excluir "
                                                   "este Registro.")

@@ -3,8 +3,8 @@
 #include "TItensCompra.h"
 
 #include "platform/core/Digits.h"
-#include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/db/RowLock.h"
 #include "platform/fiscal/ws/WsXml.h"
 
 using zorv::Money;
@@ -153,25 +153,20 @@ TResultadoCancelamento TCancelamentoCompra::Registrar(Connection& AConexao, int 
          {QStringLiteral("COMPRA"), r.Compra}});
 
     // Its payables, under lock: the open ones cancelled, the paid ones kept.
-    for (int tentativa = 1;; ++tentativa) {
-        try {
-            r.ContasCanceladas = r.ContasPagas = 0;
-            Query p(AConexao, QStringLiteral("SELECT COALESCE(VALOR_PAGO, 0), TRIM(COALESCE(QUITADO, 'NAO')), DATA_PAGTO FROM "
-                                             "FIN_CTAPAGAR WHERE IDCOMPRA = :COMPRA WITH LOCK"));
-            p.bind(QStringLiteral("COMPRA"), r.Compra).open();
-            while (p.next()) {
-                const QString quitado = p.value(1).toString();
-                if (quitado == u"CENCELADO") continue;
-                if (p.value(0).toMoney() > Money() || quitado != u"NAO" || !p.value(2).isNull())
-                    ++r.ContasPagas;
-                else
-                    ++r.ContasCanceladas;
-            }
-            break;
-        } catch (const zorv::db::Error& e) {
-            if (!e.isUpdateConflict() || tentativa >= 50) throw;
+    zorv::db::retryOnUpdateConflict([&] {
+        r.ContasCanceladas = r.ContasPagas = 0;
+        Query p(AConexao, QStringLiteral("SELECT COALESCE(VALOR_PAGO, 0), TRIM(COALESCE(QUITADO, 'NAO')), DATA_PAGTO FROM "
+                                         "FIN_CTAPAGAR WHERE IDCOMPRA = :COMPRA WITH LOCK"));
+        p.bind(QStringLiteral("COMPRA"), r.Compra).open();
+        while (p.next()) {
+            const QString quitado = p.value(1).toString();
+            if (quitado == u"CENCELADO") continue;
+            if (p.value(0).toMoney() > Money() || quitado != u"NAO" || !p.value(2).isNull())
+                ++r.ContasPagas;
+            else
+                ++r.ContasCanceladas;
         }
-    }
+    });
     if (r.ContasCanceladas > 0)
         AConexao.execute(
             QStringLiteral(

@@ -14,8 +14,8 @@
 #include "invoices/TGeradorNFe.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
-#include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/db/RowLock.h"
 #include "platform/fiscal/AccessKey.h"
 #include "platform/fiscal/Certificate.h"
 #include "platform/fiscal/DocumentSigner.h"
@@ -67,20 +67,6 @@ bool parcelado(const QString& tipo)
 bool noCaixa(const QString& tipo)
 {
     return tipo == u"FPDINHEIRO" || cartao(tipo) || tipo == u"FPCHEQUE";
-}
-
-// Runs a locked select; a lock that waited for another terminal's commit is taken again on the
-// committed row (read committed).
-void bloquear(db::Query& q)
-{
-    for (int tentativa = 1;; ++tentativa) {
-        try {
-            q.exec();
-            return;
-        } catch (const db::Error& e) {
-            if (!e.isUpdateConflict() || tentativa >= 50) throw;
-        }
-    }
 }
 
 // One item of an invoice as its stock sees it: what the note does to the product, by the
@@ -537,7 +523,7 @@ bool TEmissaoNFe::numerar(const Venda& v, int& aNumero)
     db::Query q(m_conexao, QStringLiteral("SELECT COALESCE(NUMERO_NOTAFISCAL, 0) FROM VENDAS "
                                           "WHERE EMPRESA = :E AND CODIGO = :V WITH LOCK"));
     q.bind(chave);
-    bloquear(q);
+    db::retryOnUpdateConflict([&] { q.exec(); });
     if (!q.hasRow()) throw InvalidOperation(QStringLiteral("Venda não encontrada!"));
     aNumero = q.value(0).toInt();
     q.close();
@@ -594,7 +580,7 @@ TResultadoNFe TEmissaoNFe::enviar(const Venda& venda, TFormaEmissaoNFe aForma, b
         db::Query q(m_conexao, QStringLiteral("SELECT STATUS, NFE_CHAVEACESSO, COALESCE(NUMERO_NOTAFISCAL, 0) FROM VENDAS "
                                               "WHERE CODIGO = :V WITH LOCK"));
         q.bind(QStringLiteral("V"), v.codigo);
-        bloquear(q);
+        db::retryOnUpdateConflict([&] { q.exec(); });
         if (!q.hasRow() || q.value(0).toString().trimmed().toUpper() != u"ABERTO" || q.value(1).toString().trimmed() != v.chave
             || q.value(2).toInt() != v.numero) {
             r.Desfecho = TDesfechoNFe::Recusada;

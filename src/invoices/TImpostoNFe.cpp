@@ -4,8 +4,8 @@
 #include "platform/core/ExactDecimal.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
-#include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/db/RowLock.h"
 #include "platform/devices/ShopBarcode.h"
 #include "platform/fiscal/DocumentGroups.h"
 #include "platform/fiscal/FiscalError.h"
@@ -576,14 +576,7 @@ void TNotaNFe::TravarParaAlterar(zorv::db::Connection& aConexao, int aVenda)
                                                "COALESCE(NUMERO_NOTAFISCAL, 0) FROM VENDAS WHERE CODIGO = :V WITH LOCK"));
     q.bind(QStringLiteral("V"), aVenda);
     // A lock that waited for another terminal's commit is taken again on the committed row.
-    for (int tentativa = 1;; ++tentativa) {
-        try {
-            q.exec();
-            break;
-        } catch (const zorv::db::Error& e) {
-            if (!e.isUpdateConflict() || tentativa >= 50) throw;
-        }
-    }
+    zorv::db::retryOnUpdateConflict([&] { q.exec(); });
     if (!q.hasRow()) throw zorv::InvalidOperation(QStringLiteral("Venda não encontrada!"));
     // An open note sent without a known fate; a note of another status keeps the checks of its
     // own windows.

@@ -4,8 +4,8 @@
 #include "registers/TProdutoDados.h"
 
 #include "platform/core/ExactDecimal.h"
-#include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/db/RowLock.h"
 #include "platform/db/TextSearch.h"
 
 using zorv::ExactDecimal;
@@ -143,14 +143,7 @@ TItensCompra::TCompraBloqueada TItensCompra::BloquearCompra(Connection& AConexao
     Query q(AConexao, QStringLiteral("SELECT NOTAFISCAL, ATUALIZADO, ORIGEM, NFE_CANCELADA, NFE_CANCELAMENTO FROM COMPRAS "
                                      "WHERE CODIGO = :COMPRA AND COALESCE(EMPRESA, 1) = :EMPRESA WITH LOCK"));
     q.bind(QStringLiteral("COMPRA"), ACompra).bind(QStringLiteral("EMPRESA"), AEmpresa);
-    for (int tentativa = 1;; ++tentativa) {
-        try {
-            q.exec();
-            break;
-        } catch (const zorv::db::Error& e) {
-            if (!e.isUpdateConflict() || tentativa >= 50) throw;
-        }
-    }
+    zorv::db::retryOnUpdateConflict([&] { q.exec(); });
     if (!q.hasRow()) recusar(Motivo::CompraInexistente, QStringLiteral("Compra %1 não encontrada.").arg(ACompra));
     TCompraBloqueada r;
     r.Nota = q.value(0).toString().trimmed();

@@ -2,8 +2,8 @@
 
 #include "domain/TDadosEmpresa.h"
 
-#include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/db/RowLock.h"
 #include "platform/db/TextSearch.h"
 
 #include <QDateTime>
@@ -223,18 +223,12 @@ TPedidoVendaDados::TSituacao lerSituacao(Connection& c, int empresa, int pedido,
                               "WHERE CODIGO = :PEDIDO AND COALESCE(EMPRESA, 1) = :EMPRESA")
                    + (travar ? QStringLiteral(" WITH LOCK") : QString()));
     q.bind(QStringLiteral("PEDIDO"), pedido).bind(QStringLiteral("EMPRESA"), empresa);
-    for (int tentativa = 1;; ++tentativa) {
-        try {
-            q.open();
-            q.next();
-            break;
-        } catch (const zorv::db::Error& e) {
-            // The lock waited for a transaction that then committed a change of the row: read
-            // committed sees it on the next try.
-            if (!e.isUpdateConflict() || tentativa >= 50) throw;
-            q.close();
-        }
-    }
+    // The lock waited for a transaction that then committed a change of the row: read committed
+    // sees it on the next try (open() closes the previous cursor first).
+    zorv::db::retryOnUpdateConflict([&] {
+        q.open();
+        q.next();
+    });
     if (!q.hasRow()) throw EPedidoRecusado(Motivo::NaoEncontrado, QStringLiteral("Pedido %1 não encontrado.").arg(pedido));
     TPedidoVendaDados::TSituacao s;
     s.Status = q.value(QStringLiteral("STATUS")).toString().trimmed().toUpper();

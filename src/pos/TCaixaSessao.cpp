@@ -7,6 +7,7 @@
 #include "domain/TSituacaoVenda.h"
 
 #include "platform/db/Query.h"
+#include "platform/db/RowLock.h"
 
 #include <QTime>
 
@@ -373,18 +374,13 @@ TResultadoFechamento TCaixaSessao::FecharCaixa(const TDadosFechamento& aDados)
         // register takes it too (the database sees to it, whoever writes), so one that began
         // before is waited for and counted below, and one that comes later waits for this commit
         // and then finds the register closed. The totals below are the rows at the commit.
-        for (int tentativa = 1;; ++tentativa) {
-            try {
-                Query trava(FConexao, QStringLiteral("SELECT STATUS FROM CAIXA WHERE ID = :ID_CAIXA WITH LOCK"));
-                trava.bind(QStringLiteral("ID_CAIXA"), aDados.IDCaixa).open();
-                if (!trava.next() || trava.value(0).toString() != u"ABERTO") throw naoAberto();
-                trava.close();
-                break;
-            } catch (const zorv::db::Error& e) {
-                // A wait that ended in the other posting's commit: read committed sees it now.
-                if (!e.isUpdateConflict() || tentativa >= 50) throw;
-            }
-        }
+        // A wait that ended in the other posting's commit: read committed sees it on the next try.
+        zorv::db::retryOnUpdateConflict([&] {
+            Query trava(FConexao, QStringLiteral("SELECT STATUS FROM CAIXA WHERE ID = :ID_CAIXA WITH LOCK"));
+            trava.bind(QStringLiteral("ID_CAIXA"), aDados.IDCaixa).open();
+            if (!trava.next() || trava.value(0).toString() != u"ABERTO") throw naoAberto();
+            trava.close();
+        });
         if (const int venda = VendaAberta(aDados.IDCaixa))
             throw TCaixaComVendaAberta(QStringLiteral("Há uma venda em aberto neste caixa (venda %1). Conclua ou cancele a venda "
                                                       "antes de fechar o caixa.")

@@ -7,8 +7,8 @@
 #include "domain/TSituacaoVenda.h"
 
 #include "platform/db/Connection.h"
-#include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/db/RowLock.h"
 
 #include <QDate>
 
@@ -21,22 +21,6 @@ using zorv::db::TransactionGuard;
 using zorv::db::Value;
 
 namespace {
-
-// A select WITH LOCK, run again while the lock wait ends in the other transaction's commit
-// (read committed then sees the committed row).
-void abrirComBloqueio(Query& q)
-{
-    for (int tentativa = 1;; ++tentativa) {
-        try {
-            q.open();
-            q.next();
-            return;
-        } catch (const zorv::db::Error& e) {
-            if (!e.isUpdateConflict() || tentativa >= 50) throw;
-            q.close();
-        }
-    }
-}
 
 // One row to write: the amount of a payment with its brand and form (0: none).
 struct Parte {
@@ -154,7 +138,10 @@ bool TRegistraPgtPDV::Registrar(int aCodigoVenda)
                     "V.NOME_TERMINAL, V.ID_FORMAPAGTO, V.VALORDINHEIRO, V.VALORCARTAODEBITO, V.VALORCARTAOCREDITO, V.VALORPRAZO, "
                     "V.VALORCHEQUE, V.VLR_PIX, V.PGTO_REGISTRADO, V.STATUS FROM VENDAS V WHERE V.CODIGO = :V WITH LOCK"));
     trava.bind(QStringLiteral("V"), aCodigoVenda);
-    abrirComBloqueio(trava);
+    zorv::db::retryOnUpdateConflict([&] {
+        trava.open();
+        trava.next();
+    });
     if (!trava.hasRow()) throw TPagamentoRecusado(QStringLiteral("Venda %1 não encontrada.").arg(aCodigoVenda));
     if (!trava.value(QStringLiteral("PGTO_REGISTRADO")).isNull()) {
         trava.close();
@@ -197,7 +184,10 @@ bool TRegistraPgtPDV::Registrar(int aCodigoVenda)
         // or this posting finds the register closed and writes nothing.
         Query caixa(FConexao, QStringLiteral("SELECT STATUS FROM CAIXA WHERE ID = :ID WITH LOCK"));
         caixa.bind(QStringLiteral("ID"), v.caixa);
-        abrirComBloqueio(caixa);
+        zorv::db::retryOnUpdateConflict([&] {
+            caixa.open();
+            caixa.next();
+        });
         const bool aberto = caixa.hasRow() && caixa.value(0).toString() == u"ABERTO";
         caixa.close();
         if (!aberto)

@@ -2,8 +2,8 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
-#include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/db/RowLock.h"
 
 #include <QStringList>
 
@@ -117,20 +117,9 @@ void TPermissoesUsuario::TravarUsuarios(zorv::db::Connection& AConexao, int AOpe
         if (c > 0) codigos.push_back(c);
     std::sort(codigos.begin(), codigos.end());
     codigos.erase(std::unique(codigos.begin(), codigos.end()), codigos.end());
-    for (int codigo : codigos) {
-        for (int tentativa = 1;; ++tentativa) {
-            try {
-                Query q(AConexao, QStringLiteral("SELECT CODIGO FROM CAD_USUARIO WHERE CODIGO = :C WITH LOCK"));
-                q.bind(QStringLiteral("C"), codigo).open();
-                q.next();
-                break;
-            } catch (const zorv::db::Error& e) {
-                // Another terminal changed the row and committed while this one waited: take it again,
-                // now as it committed it.
-                if (!e.isUpdateConflict() || tentativa >= 50) throw;
-            }
-        }
-    }
+    for (int codigo : codigos)
+        zorv::db::lockRow(AConexao, QStringLiteral("SELECT CODIGO FROM CAD_USUARIO WHERE CODIGO = :C WITH LOCK"),
+                          {{QStringLiteral("C"), codigo}});
 }
 
 std::vector<TPermissoesUsuario::TDireito> TPermissoesUsuario::Direitos(zorv::db::Connection& AConexao, int AUsuario,
