@@ -8,6 +8,7 @@
 #include "domain/TFormatos.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/db/RowLock.h"
 
 #include <algorithm>
 
@@ -19,7 +20,6 @@ using zorv::db::Value;
 
 namespace {
 
-constexpr int kTentativasBloqueio = 50;
 const Money kTolerancia = Money::fromCents(1);
 
 // The rows of a select WITH LOCK, run again while a lock wait ends in another terminal's commit
@@ -27,16 +27,11 @@ const Money kTolerancia = Money::fromCents(1);
 template <typename Ler>
 void abrirComBloqueio(Connection& c, const QString& sql, const zorv::db::Params& p, Ler ler)
 {
-    for (int tentativa = 1;; ++tentativa) {
-        try {
-            Query q(c, sql);
-            q.bind(p).open();
-            ler(q);
-            return;
-        } catch (const zorv::db::Error& e) {
-            if (!e.isUpdateConflict() || tentativa >= kTentativasBloqueio) throw;
-        }
-    }
+    zorv::db::retryOnUpdateConflict([&] {
+        Query q(c, sql);
+        q.bind(p).open();
+        ler(q);
+    });
 }
 
 TCartaoBaixa lerBaixa(const Query& q)

@@ -4,16 +4,13 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
+#include "platform/db/RowLock.h"
 
 using zorv::Money;
 using zorv::db::Query;
 using zorv::db::Value;
 
 namespace {
-
-// A lock wait that ended with the other terminal's commit is tried again: in read committed
-// the new attempt sees (and locks) the committed row. A lock time-out is not retried.
-constexpr int kTentativasBloqueio = 50;
 
 QString quatroCasas(Money v)
 {
@@ -97,14 +94,9 @@ TEstoqueController::SaldoBloqueado TEstoqueController::ObterSaldoComBloqueio(int
         FQrySaldo = std::make_unique<Query>(
             FConnection, QStringLiteral("SELECT ESTOQUESALDO, EMPRESA FROM CAD_PRODUTOS WHERE CODIGO = :produto_id WITH LOCK"));
     FQrySaldo->bind(QStringLiteral("produto_id"), ProdutoID);
-    for (int tentativa = 1;; ++tentativa) {
-        try {
-            FQrySaldo->exec();
-            break;
-        } catch (const zorv::db::Error& e) {
-            if (!e.isUpdateConflict() || tentativa >= kTentativasBloqueio) throw;
-        }
-    }
+    // A lock wait that ended with the other terminal's commit is tried again: in read committed
+    // the new attempt sees (and locks) the committed row. A lock time-out is not retried.
+    zorv::db::retryOnUpdateConflict([&] { FQrySaldo->exec(); });
     if (!FQrySaldo->hasRow()) throw zorv::Exception(QStringLiteral("Produto %1 não encontrado").arg(ProdutoID));
     SaldoBloqueado r;
     r.Saldo = FQrySaldo->value(0).toMoney();

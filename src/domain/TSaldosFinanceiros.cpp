@@ -7,6 +7,7 @@
 #include "platform/db/Error.h"
 #include "platform/db/ExactSum.h"
 #include "platform/db/Query.h"
+#include "platform/db/RowLock.h"
 
 #include <QDateTime>
 
@@ -31,23 +32,16 @@ void conferirAoConfirmar(Connection& c, const QString& origem, int idOrigem, int
     TConservacaoDinheiro::ConferirAoConfirmar(c, origem, cartao ? movimentoBanco : idOrigem);
 }
 
-constexpr int kTentativasBloqueio = 50;
-
 constexpr long kExcecaoDoBanco = 335544517; // isc_except: an exception raised by a trigger or procedure
 
 // A select WITH LOCK, run again while the lock wait ends in the other transaction's commit
 // (read committed then sees the committed row). True when it found the row.
 bool abrirComBloqueio(Query& q)
 {
-    for (int tentativa = 1;; ++tentativa) {
-        try {
-            q.open();
-            return q.next();
-        } catch (const zorv::db::Error& e) {
-            if (!e.isUpdateConflict() || tentativa >= kTentativasBloqueio) throw;
-            q.close();
-        }
-    }
+    return zorv::db::retryOnUpdateConflict([&] {
+        q.open();
+        return q.next();
+    });
 }
 
 Value textoOuNulo(const QString& s)
@@ -459,22 +453,17 @@ int TSaldosFinanceiros::ConfirmarCofre(Connection& aConexao, int aEmpresa, int a
         Money credito, debito;
     };
     std::vector<Linha> linhas;
-    for (int tentativa = 1;; ++tentativa) {
-        try {
-            linhas.clear();
-            Query q(aConexao, QStringLiteral("SELECT CODIGO, ESPECIE, COALESCE(VL_CREDITO, 0), COALESCE(VL_DEBITO, 0) FROM "
-                                             "COFRE_MOVIMENTO WHERE ID_EMPRESA = :EMPRESA AND ID_COFRE = :COFRE AND "
-                                             "ID_CAIXA = :CAIXA AND CONFERIDO = 'NAO' WITH LOCK"));
-            q.bind({{QStringLiteral("EMPRESA"), aEmpresa}, {QStringLiteral("COFRE"), aCofre}, {QStringLiteral("CAIXA"), aCaixa}})
-                .open();
-            while (q.next())
-                linhas.push_back({q.value(0).toInt(), q.value(1).toString().trimmed() == u"DINHEIRO", q.value(2).toMoney(),
-                                  q.value(3).toMoney()});
-            break;
-        } catch (const zorv::db::Error& e) {
-            if (!e.isUpdateConflict() || tentativa >= kTentativasBloqueio) throw;
-        }
-    }
+    zorv::db::retryOnUpdateConflict([&] {
+        linhas.clear();
+        Query q(aConexao, QStringLiteral("SELECT CODIGO, ESPECIE, COALESCE(VL_CREDITO, 0), COALESCE(VL_DEBITO, 0) FROM "
+                                         "COFRE_MOVIMENTO WHERE ID_EMPRESA = :EMPRESA AND ID_COFRE = :COFRE AND "
+                                         "ID_CAIXA = :CAIXA AND CONFERIDO = 'NAO' WITH LOCK"));
+        q.bind({{QStringLiteral("EMPRESA"), aEmpresa}, {QStringLiteral("COFRE"), aCofre}, {QStringLiteral("CAIXA"), aCaixa}})
+            .open();
+        while (q.next())
+            linhas.push_back(
+                {q.value(0).toInt(), q.value(1).toString().trimmed() == u"DINHEIRO", q.value(2).toMoney(), q.value(3).toMoney()});
+    });
     if (AntesDeConfirmarLinhas) AntesDeConfirmarLinhas();
     Money credito, debito;
     for (const Linha& l : linhas) {

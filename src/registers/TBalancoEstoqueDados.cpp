@@ -3,6 +3,7 @@
 #include "domain/TEstoqueController.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
+#include "platform/db/RowLock.h"
 #include "platform/db/TextSearch.h"
 
 #include <QDateTime>
@@ -31,23 +32,6 @@ const QString TBalancoEstoqueDados::SqlPesquisaProduto =
 
 namespace {
 
-// A lock wait that ended with another transaction's commit is tried again: in read committed
-// the new attempt reads (and locks) the committed row. A lock time-out is not retried.
-constexpr int kTentativasBloqueio = 50;
-
-template <class F>
-void comRetentativa(F&& f)
-{
-    for (int tentativa = 1;; ++tentativa) {
-        try {
-            f();
-            return;
-        } catch (const zorv::db::Error& e) {
-            if (!e.isUpdateConflict() || tentativa >= kTentativasBloqueio) throw;
-        }
-    }
-}
-
 struct Cabecalho {
     QString Status;
     QString Tipo;
@@ -59,7 +43,7 @@ Cabecalho bloquearBalanco(Connection& c, int balanco)
 {
     Query q(c, QStringLiteral("SELECT STATUS, TIPO, FK_EMPRESA FROM BALANCO_ESTOQUE WHERE CODIGO = :ID WITH LOCK"));
     q.bind(QStringLiteral("ID"), balanco);
-    comRetentativa([&] { q.exec(); });
+    zorv::db::retryOnUpdateConflict([&] { q.exec(); });
     if (!q.hasRow()) throw zorv::Exception(QStringLiteral("Balanço %1 não encontrado").arg(balanco));
     return {q.value(0).toString().trimmed(), q.value(1).toString().trimmed(), q.value(2).toInt()};
 }
@@ -218,7 +202,7 @@ bool TBalancoEstoqueDados::ExcluirBalanco(Connection& aConexao, int aBalanco)
 {
     zorv::db::TransactionGuard posting(aConexao);
     qint64 excluidos = 0;
-    comRetentativa([&] {
+    zorv::db::retryOnUpdateConflict([&] {
         excluidos = aConexao.execute(QStringLiteral("DELETE FROM BALANCO_ESTOQUE WHERE CODIGO = :ID AND STATUS = 'ABERTO'"),
                                      {{QStringLiteral("ID"), aBalanco}});
     });
@@ -298,7 +282,7 @@ TResultadoBalanco TBalancoEstoqueDados::AtualizarEstoqueBalanco(Connection& aCon
                 const Money diferenca = item.novo - item.atual;
                 if (item.automatico || !diferenca.isZero()) {
                     saldo.bind(QStringLiteral("PRODUTO"), item.produto);
-                    comRetentativa([&] { saldo.exec(); });
+                    zorv::db::retryOnUpdateConflict([&] { saldo.exec(); });
                     const Money antes = saldo.hasRow() ? saldo.value(0).toMoney() : Money();
                     // Not counted: to zero. Counted: the difference from the balance of now.
                     const Money anterior = item.automatico ? antes : item.atual;
