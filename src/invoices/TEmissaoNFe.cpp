@@ -315,6 +315,16 @@ TResultadoNFe TEmissaoNFe::verificar(const Venda& v)
     // card or cheque has no finance row that pays it (the card receivables and the cheques are
     // the customers'): refused, said why.
     const bool aPrazo = parcelado(v.tipoPagamento);
+    // The instalments of a note on terms, receivables or payables: there, and adding up to its total.
+    const auto conferirParcelas = [&](int quantas, const Money& soma) -> std::optional<TResultadoNFe> {
+        if (quantas == 0) return recusar(TPendenciaNFe::Parcelas, QStringLiteral("Por favor, gere as parcelas do faturamento."));
+        if (soma != v.total.rounded(2))
+            return recusar(TPendenciaNFe::Parcelas,
+                           QStringLiteral("A soma das parcelas (R$ %1) difere do total da nota (R$ %2).\r\n"
+                                          "Exclua as parcelas e gere-as novamente.")
+                               .arg(soma.format(2), v.total.format(2)));
+        return std::nullopt;
+    };
     if (v.sentido == TSentidoDinheiroNFe::Paga && (cartao(v.tipoPagamento) || v.tipoPagamento == u"FPCHEQUE"))
         return recusar(TPendenciaNFe::Dados,
                        QStringLiteral("Nesta NF-e de entrada a loja paga o valor da nota: cartão e cheque da loja não têm "
@@ -329,14 +339,7 @@ TResultadoNFe TEmissaoNFe::verificar(const Venda& v)
                                    .arg(TMovimentosFinanceiros::SqlParcelaPropria()));
         q.bind(QStringLiteral("E"), empresa).bind(QStringLiteral("V"), v.codigo).open();
         q.next();
-        if (q.value(0).toInt() == 0)
-            return recusar(TPendenciaNFe::Parcelas, QStringLiteral("Por favor, gere as parcelas do faturamento."));
-        const Money soma = q.value(1).toMoney();
-        if (soma != v.total.rounded(2))
-            return recusar(TPendenciaNFe::Parcelas,
-                           QStringLiteral("A soma das parcelas (R$ %1) difere do total da nota (R$ %2).\r\n"
-                                          "Exclua as parcelas e gere-as novamente.")
-                               .arg(soma.format(2), v.total.format(2)));
+        if (auto recusa = conferirParcelas(q.value(0).toInt(), q.value(1).toMoney())) return *recusa;
     } else {
         // An instalment of another payment form (or of a note whose operation carries no payment)
         // that was received stays received, and the note is not booked again on top of it: it is
@@ -370,14 +373,9 @@ TResultadoNFe TEmissaoNFe::verificar(const Venda& v)
         // The instalments are the shop's debt to the note's person, a supplier of the register.
         if (TClienteRecord::SemCliente(m_conexao, empresa, v.cliente))
             return recusar(TPendenciaNFe::Dados, TClienteRecord::MensagemSemCliente());
-        if (TContasPagarNFe::Contar(m_conexao, empresa, v.codigo) == 0)
-            return recusar(TPendenciaNFe::Parcelas, QStringLiteral("Por favor, gere as parcelas do faturamento."));
-        const Money soma = TContasPagarNFe::Somar(m_conexao, empresa, v.codigo);
-        if (soma != v.total.rounded(2))
-            return recusar(TPendenciaNFe::Parcelas,
-                           QStringLiteral("A soma das parcelas (R$ %1) difere do total da nota (R$ %2).\r\n"
-                                          "Exclua as parcelas e gere-as novamente.")
-                               .arg(soma.format(2), v.total.format(2)));
+        const int quantas = TContasPagarNFe::Contar(m_conexao, empresa, v.codigo);
+        if (auto recusa = conferirParcelas(quantas, quantas ? TContasPagarNFe::Somar(m_conexao, empresa, v.codigo) : Money()))
+            return *recusa;
     } else {
         // Payables left behind by a note that is no longer an entry on terms go; one that was paid
         // stays, and the note waits until its payment is reversed.
