@@ -304,6 +304,20 @@ QString quitadoAgora(Connection& c, TLadoTitulo lado, int codigo)
         .toString();
 }
 
+// Cash that leaves a register (a payable paid, a receipt given back) is cash its drawer holds:
+// counted under the register's lock, so no posting of another terminal changes it before the
+// commit. A drawer never goes below zero, as a bleed or a sale's refund never takes it there.
+// `acao` says what the cash would do, "%1" standing for the amount.
+void conferirDinheiroNoCaixa(Connection& c, int caixa, const Money& sai, const QString& acao)
+{
+    const Money noCaixa = TSaldosFinanceiros::DinheiroCaixa(c, caixa);
+    if (noCaixa < sai)
+        throw TErroValorInvalido(QStringLiteral("O caixa %1 tem R$ %2 em dinheiro: não pode %3.\r\n"
+                                                "Faça um suprimento no caixa e tente novamente.")
+                                     .arg(caixa)
+                                     .arg(noCaixa.format(2), acao.arg(QStringLiteral("R$ ") + sai.format(2))));
+}
+
 } // namespace
 
 TValoresBaixa TBaixaTitulos::CalcularValorPago(TValoresBaixa v)
@@ -352,8 +366,10 @@ TResultadoBaixa TBaixaTitulos::Baixar(Connection& aConexao, const TContextoFinan
     // Money paid in cash goes into the user's open register, taken now: its closing waits for
     // this posting, or this posting, having waited for the closing, is refused with nothing
     // written.
-    if (d.Destino == TDestinoBaixa::Caixa && v.ValorPago > Money())
+    if (d.Destino == TDestinoBaixa::Caixa && v.ValorPago > Money()) {
         TSaldosFinanceiros::BloquearCaixaAberto(aConexao, ctx.Empresa, d.Caixa);
+        if (!receber) conferirDinheiroNoCaixa(aConexao, d.Caixa, v.ValorPago, QStringLiteral("pagar %1"));
+    }
     TResultadoBaixa r;
     r.Documento = t.documento;
     r.Apuracao = Apurar(v.Valor, v.DescontoValor, v.ValorPago);
@@ -450,8 +466,11 @@ TResultadoEstorno TBaixaTitulos::Estornar(Connection& aConexao, const TContextoF
         throw TErroValorInvalido(QStringLiteral("Usuário não esta com caixa aberto"));
     // The money given back in cash leaves the user's open register, taken as the settlement
     // takes it.
-    if (t.bancoCaixa == u"CAIXA" && t.valorPago > Money())
+    if (t.bancoCaixa == u"CAIXA" && t.valorPago > Money()) {
         TSaldosFinanceiros::BloquearCaixaAberto(aConexao, ctx.Empresa, d.Caixa);
+        if (d.Lado == TLadoTitulo::Receber)
+            conferirDinheiroNoCaixa(aConexao, d.Caixa, t.valorPago, QStringLiteral("devolver %1 ao cliente"));
+    }
 
     const TDestinoBaixa destino = t.bancoCaixa == u"BANCO"   ? TDestinoBaixa::Banco
                                   : t.bancoCaixa == u"CAIXA" ? TDestinoBaixa::Caixa

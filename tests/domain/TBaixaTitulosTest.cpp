@@ -31,8 +31,9 @@ protected:
     {
         DominioTest::SetUp();
         ctx = {1, 1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("CAIXA01")};
-        caixa = conn.scalar(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, DATA_ABRE_CAIXA) "
-                                           "VALUES (1, 1, 'CAIXA01', 'ABERTO', CURRENT_DATE) RETURNING ID"))
+        // Opened with cash enough for the payables paid from it.
+        caixa = conn.scalar(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, DATA_ABRE_CAIXA, "
+                                           "VLR_ABRE_CAIXA) VALUES (1, 1, 'CAIXA01', 'ABERTO', CURRENT_DATE, 1000) RETURNING ID"))
                     .toInt();
         conta = conn.scalar(QStringLiteral("INSERT INTO CONTA_CORRENTE (EMPRESA, NOME_CORRENTISTA, AGENCIA, CTA_CORRENTE, "
                                            "SALDOINICIAL) VALUES (1, 'BANCO DA LOJA', '0001', '123', 500) RETURNING CODIGO"))
@@ -250,6 +251,52 @@ TEST_F(BaixaTitulosTest, SettlementsAndTheirReversalsOnBothSides)
         semDesvio();
         conn.execute(QStringLiteral("DELETE FROM %1").arg(tab(c.lado)));
     }
+}
+
+// Cash leaves a register only as far as its drawer holds it: a payable paid in cash, or a
+// receipt in cash given back, above the drawer's cash is refused with nothing written; up to it,
+// it goes, and cash coming back in (a payment reversed) makes room again.
+TEST_F(BaixaTitulosTest, CashLeavesARegisterOnlyAsFarAsItsDrawerHoldsIt)
+{
+    conn.execute(QStringLiteral("UPDATE CAIXA SET VLR_ABRE_CAIXA = 30 WHERE ID = :C"), {{QStringLiteral("C"), caixa}});
+    const int pagar = titulo(TLadoTitulo::Pagar, "P1", 12, 3, 1, "40");
+    const int receber = titulo(TLadoTitulo::Receber, "R1", 12, 3, 1, "50");
+    const auto recusa = [&](const std::function<void()>& f) {
+        const int linhasAntes = contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO"));
+        const QString antes = estado(TLadoTitulo::Pagar, pagar) + estado(TLadoTitulo::Receber, receber);
+        QString texto;
+        try {
+            f();
+            ADD_FAILURE() << "cash left a drawer that did not hold it";
+        } catch (const TErroValorInvalido& e) {
+            texto = e.message();
+        }
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO")), linhasAntes);
+        EXPECT_EQ(estado(TLadoTitulo::Pagar, pagar) + estado(TLadoTitulo::Receber, receber), antes);
+        return texto;
+    };
+    const QString dica = QStringLiteral(".\r\nFaça um suprimento no caixa e tente novamente.");
+    EXPECT_EQ(recusa([&] {
+                  TBaixaTitulos::Baixar(conn, ctx, baixa(TLadoTitulo::Pagar, pagar, "0", "0", "0", "40", TDestinoBaixa::Caixa));
+              }),
+              QStringLiteral("O caixa %1 tem R$ 30,00 em dinheiro: não pode pagar R$ 40,00").arg(caixa) + dica);
+    // From the bank it goes; so does the payment in cash once the receipt brought the cash in.
+    TBaixaTitulos::Baixar(conn, ctx, baixa(TLadoTitulo::Receber, receber, "0", "0", "0", "50", TDestinoBaixa::Caixa));
+    TBaixaTitulos::Baixar(conn, ctx, baixa(TLadoTitulo::Pagar, pagar, "0", "0", "0", "40", TDestinoBaixa::Caixa));
+    EXPECT_EQ(TSaldosFinanceiros::DinheiroCaixa(conn, caixa).format(2), QStringLiteral("40,00"));
+    TDadosEstorno e;
+    e.Lado = TLadoTitulo::Receber;
+    e.Codigo = receber;
+    e.Caixa = caixa;
+    EXPECT_EQ(recusa([&] { TBaixaTitulos::Estornar(conn, ctx, e); }),
+              QStringLiteral("O caixa %1 tem R$ 40,00 em dinheiro: não pode devolver R$ 50,00 ao cliente").arg(caixa) + dica);
+    TDadosEstorno ep = e;
+    ep.Lado = TLadoTitulo::Pagar;
+    ep.Codigo = pagar;
+    TBaixaTitulos::Estornar(conn, ctx, ep);
+    EXPECT_TRUE(TBaixaTitulos::Estornar(conn, ctx, e).Aberto);
+    EXPECT_EQ(TSaldosFinanceiros::DinheiroCaixa(conn, caixa).format(2), QStringLiteral("30,00"));
+    semDesvio();
 }
 
 // The reversal finds its instalment by key also without customer or seller, in its company
