@@ -1374,6 +1374,22 @@ TEST_F(ContasTest, NoRightOutlastsTheRightOfWhoGaveIt)
                               {{QStringLiteral("M"), antes}})
                       .toInt(),
                   1);
+        // A row of his with no end holding only "Visualizar" of the groups: "Liberar Tudo" would
+        // make his other three rights of the groups last forever, beyond his own.
+        if (!p->fim) continue;
+        linha(7, 2, "FrmCadGrupos", "SNNNN");
+        const QString permissoesAntes = permissoes();
+        try {
+            TPermissoesUsuario(conn, 7, 2, 7).DefinirTodas(true);
+            ADD_FAILURE() << "\"Liberar Tudo\" made his rights outlast his own";
+        } catch (const EUsuarioRecusado& e) {
+            EXPECT_TRUE(e.message().contains(
+                QStringLiteral("Você não pode conceder a permissão \"Incluir\" do formulário \"Cadastro de Grupos\" sem data de "
+                               "fim: a sua termina em %1")
+                    .arg(p->fim->toString(QStringLiteral("dd/MM/yyyy")))))
+                << e.message().toStdString();
+        }
+        EXPECT_EQ(permissoes().toStdString(), permissoesAntes.toStdString());
     }
 }
 
