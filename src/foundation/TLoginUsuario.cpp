@@ -1,5 +1,6 @@
 #include "TLoginUsuario.h"
 
+#include "TAdministradores.h"
 #include "TInfFile.h"
 #include "TSenhaUsuario.h"
 #include "TdmConexao.h"
@@ -9,6 +10,10 @@
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "platform/db/RowLock.h"
+
+#include <QThread>
+
+#include <algorithm>
 
 using zorv::db::Query;
 
@@ -42,6 +47,17 @@ void comRepeticao(zorv::db::Connection& c, F&& f)
 
 } // namespace
 
+TLoginUsuario::TLoginUsuario(zorv::db::Connection& AConexao)
+    : FConexao(AConexao), FEsperar([](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); })
+{}
+
+int TLoginUsuario::EsperaMs(int ATentativas)
+{
+    if (ATentativas < kTentativasBloqueio) return 0;
+    const int dobras = std::min(ATentativas - kTentativasBloqueio, 5);
+    return std::min(1000 << dobras, 30000);
+}
+
 TLoginUsuario::TResultado TLoginUsuario::Verificar(const QString& AUsuario, const QString& ASenha)
 {
     TResultado r;
@@ -62,15 +78,22 @@ TLoginUsuario::TResultado TLoginUsuario::Verificar(const QString& AUsuario, cons
         r.Situacao = TSituacao::Inativo;
         return r;
     }
+    int tentativas = 0;
     const bool bloqueado = verificando("Erro ao verificar bloqueio: ", [&] {
-        Query q(FConexao, QStringLiteral("SELECT BLOQUEADO FROM CAD_USUARIO WHERE UPPER(USERNAME) = UPPER(:USERNAME)"));
+        Query q(FConexao, QStringLiteral("SELECT BLOQUEADO, COALESCE(TENTATIVAS_LOGIN, 0) FROM CAD_USUARIO "
+                                         "WHERE UPPER(USERNAME) = UPPER(:USERNAME)"));
         q.bind(kUsuario, AUsuario).exec();
+        if (q.hasRow()) tentativas = q.value(1).toInt();
         return !q.hasRow() || q.value(0).toString() == u"SIM";
     });
     if (bloqueado) {
         r.Situacao = TSituacao::Bloqueado;
         return r;
     }
+    // Not blocked at a count that blocks: the last active administrator. The wait comes before
+    // the check, so no answer, right or wrong, comes sooner.
+    r.EsperaMs = EsperaMs(tentativas);
+    if (r.EsperaMs > 0 && FEsperar) FEsperar(r.EsperaMs);
     const bool confere = verificando("Erro ao validar senha: ", [&] {
         // Every row of that login name is tried (names made before they had to be unique).
         Query q(FConexao, QStringLiteral("SELECT CODIGO, NOME, SENHA FROM CAD_USUARIO WHERE UPPER(USERNAME) = UPPER(:USERNAME) "
@@ -101,18 +124,51 @@ int TLoginUsuario::RegistrarTentativaFalha(const QString& AUsuario, bool* ABloqu
     int tentativas = 0;
     bool bloqueado = false;
     comRepeticao(FConexao, [&] {
-        // The SET expressions all read the row as it was: the new count and the block come
-        // from the same old count, in one statement.
-        const zorv::db::Params p{{kUsuario, AUsuario}, {QStringLiteral("LIMITE"), kTentativasBloqueio}};
-        FConexao.execute(
-            QStringLiteral(
-                "UPDATE CAD_USUARIO SET "
-                "  TENTATIVAS_LOGIN = COALESCE(TENTATIVAS_LOGIN, 0) + 1, "
-                "  BLOQUEADO = IIF(COALESCE(TENTATIVAS_LOGIN, 0) + 1 >= :LIMITE, 'SIM', BLOQUEADO), "
-                "  DATA_BLOQUEIO = IIF(COALESCE(TENTATIVAS_LOGIN, 0) + 1 >= :LIMITE AND BLOQUEADO IS DISTINCT FROM 'SIM', "
-                "                      CURRENT_DATE, DATA_BLOQUEIO) "
-                "WHERE UPPER(USERNAME) = UPPER(:USERNAME)"),
-            p);
+        std::vector<int> codigos;
+        bool administrador = false;
+        {
+            Query q(FConexao, QStringLiteral("SELECT CODIGO, NIVEL, ATIVO, BLOQUEADO FROM CAD_USUARIO "
+                                             "WHERE UPPER(USERNAME) = UPPER(:USERNAME)"));
+            q.bind(kUsuario, AUsuario).open();
+            while (q.next()) {
+                codigos.push_back(q.value(0).toInt());
+                if (q.value(2).toString() == u"SIM" && q.value(3).toString() != u"SIM"
+                    && TAdministradores::EhAdministrador(q.value(0).toInt(), q.value(1).toString()))
+                    administrador = true;
+            }
+        }
+        // The user's row, and for an active administrator those of all of them: whether another
+        // one stays active is counted on rows nobody else changes before this posting ends.
+        const TAdministradores administradores(FConexao, codigos, administrador);
+        bool outroAtivo = false;
+        std::vector<int> ativos;
+        for (const auto& a : administradores.Ativos()) {
+            if (std::find(codigos.begin(), codigos.end(), a.Codigo) == codigos.end())
+                outroAtivo = true;
+            else
+                ativos.push_back(a.Codigo);
+        }
+        for (int codigo : codigos) {
+            const bool ultimo = !outroAtivo && std::find(ativos.begin(), ativos.end(), codigo) != ativos.end();
+            const zorv::db::Params p{{QStringLiteral("CODIGO"), codigo}, {QStringLiteral("LIMITE"), kTentativasBloqueio}};
+            if (ultimo) {
+                FConexao.execute(QStringLiteral("UPDATE CAD_USUARIO SET TENTATIVAS_LOGIN = COALESCE(TENTATIVAS_LOGIN, 0) + 1 "
+                                                "WHERE CODIGO = :CODIGO"),
+                                 {p[0]});
+                continue;
+            }
+            // The SET expressions all read the row as it was: the new count and the block come
+            // from the same old count, in one statement.
+            FConexao.execute(
+                QStringLiteral(
+                    "UPDATE CAD_USUARIO SET "
+                    "  TENTATIVAS_LOGIN = COALESCE(TENTATIVAS_LOGIN, 0) + 1, "
+                    "  BLOQUEADO = IIF(COALESCE(TENTATIVAS_LOGIN, 0) + 1 >= :LIMITE, 'SIM', BLOQUEADO), "
+                    "  DATA_BLOQUEIO = IIF(COALESCE(TENTATIVAS_LOGIN, 0) + 1 >= :LIMITE AND BLOQUEADO IS DISTINCT FROM 'SIM', "
+                    "                      CURRENT_DATE, DATA_BLOQUEIO) "
+                    "WHERE CODIGO = :CODIGO"),
+                p);
+        }
         Query q(FConexao, QStringLiteral("SELECT MAX(COALESCE(TENTATIVAS_LOGIN, 0)), MAX(BLOQUEADO) FROM CAD_USUARIO "
                                          "WHERE UPPER(USERNAME) = UPPER(:USERNAME)"));
         q.bind(kUsuario, AUsuario).exec();

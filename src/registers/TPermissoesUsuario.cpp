@@ -8,8 +8,8 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <iterator>
 #include <tuple>
+#include <utility>
 
 using zorv::db::Query;
 using zorv::db::TransactionGuard;
@@ -30,7 +30,7 @@ QString coluna(int direito)
     return QString::fromLatin1(kColunas[direito - 1]);
 }
 
-// Blanks and control characters off both ends, as the session compares levels and window names.
+// Blanks and control characters off both ends, as the session compares window names.
 QString aparar(const QString& s)
 {
     qsizetype a = 0, b = s.size();
@@ -39,19 +39,22 @@ QString aparar(const QString& s)
     return s.mid(a, b - a);
 }
 
-// The level as the session compares it: trimmed, ASCII letters in upper case.
-QString nivelNormal(const QString& nivel)
+// The operator's right lasts at least as long as AAlvo (none: no end).
+bool cobre(const std::optional<QDate>& AOperador, const std::optional<QDate>& AAlvo)
 {
-    QString n = aparar(nivel);
-    for (QChar& c : n)
-        if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - (u'a' - u'A'));
-    return n;
+    return !AOperador || (AAlvo && *AOperador >= *AAlvo);
+}
+
+// "sem data de fim" / "até 05/03/2026".
+QString vigencia(const std::optional<QDate>& AFim)
+{
+    return AFim ? QStringLiteral("até %1").arg(AFim->toString(QStringLiteral("dd/MM/yyyy"))) : QStringLiteral("sem data de fim");
 }
 
 struct DadosUsuario {
     bool existe = false;
     QString nome;
-    QString nivel; // normalised
+    QString nivel; // as TAdministradores::NivelNormal gives it
 };
 
 DadosUsuario lerUsuario(zorv::db::Connection& c, int usuario)
@@ -63,7 +66,7 @@ DadosUsuario lerUsuario(zorv::db::Connection& c, int usuario)
     if (!q.next()) return d;
     d.existe = true;
     d.nome = q.value(0).toString().trimmed();
-    d.nivel = nivelNormal(q.value(1).toString());
+    d.nivel = TAdministradores::NivelNormal(q.value(1).toString());
     return d;
 }
 
@@ -107,7 +110,7 @@ bool TPermissoesUsuario::EhAdministrador(zorv::db::Connection& AConexao, int AUs
     if (AUsuario <= 0) return false;
     if (AUsuario == 1) return true;
     const DadosUsuario d = lerUsuario(AConexao, AUsuario);
-    return d.existe && d.nivel == kNivelAdministrador;
+    return d.existe && TAdministradores::EhAdministrador(AUsuario, d.nivel);
 }
 
 void TPermissoesUsuario::TravarUsuarios(zorv::db::Connection& AConexao, int AOperador, int AUsuario)
@@ -122,43 +125,63 @@ void TPermissoesUsuario::TravarUsuarios(zorv::db::Connection& AConexao, int AOpe
                           {{QStringLiteral("C"), codigo}});
 }
 
-std::vector<TPermissoesUsuario::TDireito> TPermissoesUsuario::Direitos(zorv::db::Connection& AConexao, int AUsuario,
-                                                                       bool AJanelasEmUso)
+std::vector<TPermissoesUsuario::TDireito> TPermissoesUsuario::Direitos(zorv::db::Connection& AConexao, int AUsuario)
 {
     std::vector<TDireito> r;
     QString colunas;
     for (const char* c : kColunas) colunas += QStringLiteral(", P.") + QLatin1String(c);
-    Query q(AConexao,
-            QStringLiteral("SELECT P.IDEMPRESA, F.NOME_FORMULARIO, F.TITULO_FORMULARIO%1 FROM PERMISSAO_USUARIO P "
-                           "INNER JOIN FORMULARIO F ON F.IDFORMULARIO = P.IDFORMULARIO%2 WHERE P.IDUSUARIO = :U "
-                           "AND P.%3")
-                .arg(colunas, AJanelasEmUso ? QStringLiteral(" AND F.STATUS_FORMULARIO = 'ATIVO'") : QString(), kEmVigor));
+    Query q(AConexao, QStringLiteral("SELECT P.IDEMPRESA, F.NOME_FORMULARIO, F.TITULO_FORMULARIO, P.DATA_FIM%1 "
+                                     "FROM PERMISSAO_USUARIO P INNER JOIN FORMULARIO F ON F.IDFORMULARIO = P.IDFORMULARIO "
+                                     "WHERE P.IDUSUARIO = :U AND P.%2")
+                          .arg(colunas, kEmVigor));
     q.bind(QStringLiteral("U"), AUsuario).open();
     while (q.next()) {
         const QString nome = aparar(q.value(1).toString()).toUpper();
         const QString titulo = q.value(2).toString().trimmed();
+        std::optional<QDate> fim;
+        if (!q.value(3).isNull()) fim = q.value(3).toDate();
         for (int d = 1; d <= 9; ++d) {
-            const zorv::db::Value& v = q.value(2 + d);
-            if (!v.isNull() && v.toString() == u"SIM") r.push_back({q.value(0).toInt(), nome, d, titulo});
+            const zorv::db::Value& v = q.value(3 + d);
+            if (!v.isNull() && v.toString() == u"SIM") r.push_back({q.value(0).toInt(), nome, d, titulo, fim});
         }
     }
     std::sort(r.begin(), r.end());
-    r.erase(std::unique(r.begin(), r.end()), r.end());
-    return r;
+    // Several rows add up: the right lasts as long as the longest of them.
+    std::vector<TDireito> unidos;
+    for (const TDireito& d : r) {
+        if (!unidos.empty() && unidos.back() == d) {
+            std::optional<QDate>& fim = unidos.back().Fim;
+            if (fim && (!d.Fim || *d.Fim > *fim)) fim = d.Fim;
+            continue;
+        }
+        unidos.push_back(d);
+    }
+    return unidos;
 }
 
 void TPermissoesUsuario::VerificarSuperior(zorv::db::Connection& AConexao, int AOperador, int AUsuario)
 {
     if (AUsuario <= 0 || AUsuario == AOperador) return;
-    const std::vector<TDireito> possui = Direitos(AConexao, AOperador, true);
-    for (const TDireito& d : Direitos(AConexao, AUsuario, true)) {
-        if (std::binary_search(possui.begin(), possui.end(), d)) continue;
+    const std::vector<TDireito> possui = Direitos(AConexao, AOperador);
+    for (const TDireito& d : Direitos(AConexao, AUsuario)) {
+        const auto p = std::lower_bound(possui.begin(), possui.end(), d);
+        const bool tem = p != possui.end() && *p == d;
+        if (tem && cobre(p->Fim, d.Fim)) continue;
+        const QString nome = lerUsuario(AConexao, AUsuario).nome;
+        if (!tem)
+            throw EUsuarioRecusado(
+                QStringLiteral("O usuário \"%1\" possui a permissão \"%2\" do formulário \"%3\" na empresa %4, que você não "
+                               "possui: somente quem possui todas as permissões de um usuário altera ou exclui a conta dele "
+                               "(dados, senha, situação e permissões). Nada foi alterado.")
+                    .arg(nome, NomeDireito(d.Direito), d.Titulo)
+                    .arg(d.Empresa));
         throw EUsuarioRecusado(
-            QStringLiteral("O usuário \"%1\" possui a permissão \"%2\" do formulário \"%3\" na empresa %4, que você não possui: "
-                           "somente quem possui todas as permissões de um usuário altera ou exclui a conta dele (dados, senha, "
-                           "situação e permissões). Nada foi alterado.")
-                .arg(lerUsuario(AConexao, AUsuario).nome, NomeDireito(d.Direito), d.Titulo)
-                .arg(d.Empresa));
+            QStringLiteral("O usuário \"%1\" possui a permissão \"%2\" do formulário \"%3\" na empresa %4 %5, e a sua termina "
+                           "%6: somente quem possui todas as permissões de um usuário, por tanto tempo quanto ele, altera ou "
+                           "exclui a conta dele (dados, senha, situação e permissões). Nada foi alterado.")
+                .arg(nome, NomeDireito(d.Direito), d.Titulo)
+                .arg(d.Empresa)
+                .arg(vigencia(d.Fim), QStringLiteral("em ") + p->Fim->toString(QStringLiteral("dd/MM/yyyy"))));
     }
 }
 
@@ -168,7 +191,7 @@ void TPermissoesUsuario::VerificarGravacaoUsuario(zorv::db::Connection& AConexao
     if (EhAdministrador(AConexao, AOperador)) return;
     const DadosUsuario atual = lerUsuario(AConexao, AUsuario);
     if (AUsuario == 1 || (atual.existe && atual.nivel == kNivelAdministrador)) recusarAdministrador(atual.nome);
-    const QString nivel = nivelNormal(ANivel);
+    const QString nivel = TAdministradores::NivelNormal(ANivel);
     if (nivel == kNivelAdministrador)
         throw EUsuarioRecusado(QStringLiteral("Somente um administrador define o nível Administrador de um usuário."));
     if (atual.existe && nivel != atual.nivel)
@@ -180,9 +203,11 @@ void TPermissoesUsuario::GravarUsuario(zorv::db::Connection& AConexao, int AOper
                                        const std::function<void()>& AGravacao)
 {
     TransactionGuard t(AConexao);
-    TravarUsuarios(AConexao, AOperador, AUsuario);
+    const TAdministradores administradores(AConexao, {AOperador, AUsuario});
+    const std::vector<TAdministradores::TAdministrador> antes = administradores.Ativos();
     VerificarGravacaoUsuario(AConexao, AOperador, AUsuario, ANivel);
     AGravacao();
+    administradores.ExigirUmAtivo(antes);
     t.commit();
 }
 
@@ -199,9 +224,11 @@ void TPermissoesUsuario::ExcluirUsuario(zorv::db::Connection& AConexao, int AOpe
                                         const std::function<void()>& AExclusao)
 {
     TransactionGuard t(AConexao);
-    TravarUsuarios(AConexao, AOperador, AUsuario);
+    const TAdministradores administradores(AConexao, {AOperador, AUsuario});
+    const std::vector<TAdministradores::TAdministrador> antes = administradores.Ativos();
     VerificarExclusaoUsuario(AConexao, AOperador, AUsuario);
     AExclusao();
+    administradores.ExigirUmAtivo(antes);
     t.commit();
 }
 
@@ -211,35 +238,86 @@ void TPermissoesUsuario::Alterar(F&& AAlteracao)
     ExigirUsuario();
     TransactionGuard t(FConexao);
     TravarUsuarios(FConexao, FOperador, FUsuario);
-    const bool administrador = EhAdministrador(FConexao, FOperador);
+    TLimites limites;
+    limites.Administrador = EhAdministrador(FConexao, FOperador);
     if (EhAdministrador(FConexao, FUsuario)) {
         const QString nome = lerUsuario(FConexao, FUsuario).nome;
-        if (!administrador) recusarAdministrador(nome);
+        if (!limites.Administrador) recusarAdministrador(nome);
         recusarDireitosDoNivel(nome);
     }
-    if (administrador) {
-        AAlteracao();
+    if (limites.Administrador) {
+        AAlteracao(limites);
         t.commit();
         return;
     }
     VerificarSuperior(FConexao, FOperador, FUsuario);
-    // Both read before anything is written: what the operator holds, as the login gives it to
-    // him in each company (rows in force of windows in use), and the rights the edited user has
-    // in force. An operator who edits himself is judged by what he held before the change,
-    // never by what the change gave him.
-    const std::vector<TDireito> possui = Direitos(FConexao, FOperador, true);
-    const std::vector<TDireito> antes = Direitos(FConexao, FUsuario, false);
-    AAlteracao();
-    const std::vector<TDireito> depois = Direitos(FConexao, FUsuario, false);
-    std::vector<TDireito> novos;
-    std::set_difference(depois.begin(), depois.end(), antes.begin(), antes.end(), std::back_inserter(novos));
-    for (const TDireito& n : novos) {
-        if (std::binary_search(possui.begin(), possui.end(), n)) continue;
-        throw EUsuarioRecusado(QStringLiteral("Você não pode conceder a permissão \"%1\" do formulário \"%2\": somente "
-                                              "um administrador concede uma permissão que não possui. Nada foi alterado.")
-                                   .arg(NomeDireito(n.Direito), n.Titulo));
+    // Both read before anything is written: what the operator holds, and until when, in each
+    // company, and the rights the edited user has in force. An operator who edits himself is
+    // judged by what he held before the change, never by what the change gave him.
+    limites.Possui = Direitos(FConexao, FOperador);
+    const std::vector<TDireito> antes = Direitos(FConexao, FUsuario);
+    AAlteracao(std::as_const(limites));
+    const std::vector<TDireito>& possui = limites.Possui;
+    for (const TDireito& n : Direitos(FConexao, FUsuario)) {
+        const auto a = std::lower_bound(antes.begin(), antes.end(), n);
+        if (a != antes.end() && *a == n && cobre(a->Fim, n.Fim)) continue; // held before, as long
+        const auto p = std::lower_bound(possui.begin(), possui.end(), n);
+        const bool tem = p != possui.end() && *p == n;
+        if (tem && cobre(p->Fim, n.Fim)) continue;
+        if (!tem)
+            throw EUsuarioRecusado(QStringLiteral("Você não pode conceder a permissão \"%1\" do formulário \"%2\": somente "
+                                                  "um administrador concede uma permissão que não possui. Nada foi alterado.")
+                                       .arg(NomeDireito(n.Direito), n.Titulo));
+        throw EUsuarioRecusado(
+            QStringLiteral("Você não pode conceder a permissão \"%1\" do formulário \"%2\" %3: a sua termina "
+                           "em %4, e somente um administrador concede uma permissão por mais tempo do que a "
+                           "possui. Nada foi alterado.")
+                .arg(NomeDireito(n.Direito), n.Titulo, vigencia(n.Fim), p->Fim->toString(QStringLiteral("dd/MM/yyyy"))));
     }
     t.commit();
+}
+
+QString TPermissoesUsuario::NomeFormulario(int AIdFormulario) const
+{
+    return aparar(FConexao
+                      .scalar(QStringLiteral("SELECT NOME_FORMULARIO FROM FORMULARIO WHERE IDFORMULARIO = :F"),
+                              {{QStringLiteral("F"), AIdFormulario}})
+                      .toString())
+        .toUpper();
+}
+
+std::optional<QDate> TPermissoesUsuario::Fim(const TLimites& ALimites, const QString& AFormulario, int ADireito) const
+{
+    if (ALimites.Administrador) return std::nullopt;
+    const TDireito chave{FEmpresa, AFormulario, ADireito, {}, {}};
+    const auto p = std::lower_bound(ALimites.Possui.begin(), ALimites.Possui.end(), chave);
+    if (p == ALimites.Possui.end() || !(*p == chave)) return std::nullopt;
+    return p->Fim;
+}
+
+void TPermissoesUsuario::InserirLinhas(const TLimites& ALimites, int AIdFormulario, const std::vector<int>& ADireitos)
+{
+    const QString nome = NomeFormulario(AIdFormulario);
+    std::vector<std::pair<std::optional<QDate>, std::array<bool, 4>>> linhas;
+    for (int d : ADireitos) {
+        coluna(d);
+        const std::optional<QDate> fim = Fim(ALimites, nome, d);
+        auto l = std::find_if(linhas.begin(), linhas.end(), [&](const auto& x) { return x.first == fim; });
+        if (l == linhas.end()) l = linhas.insert(linhas.end(), {fim, {}});
+        l->second[size_t(d - 1)] = true;
+    }
+    for (const auto& [fim, direitos] : linhas) {
+        QStringList valores;
+        for (bool sim : direitos) valores << (sim ? QStringLiteral("'SIM'") : QStringLiteral("'NAO'"));
+        FConexao.execute(
+            QStringLiteral("INSERT INTO PERMISSAO_USUARIO (IDUSUARIO, IDEMPRESA, IDFORMULARIO, PERMISSAO_VISUALIZAR, "
+                           "PERMISSAO_INCLUIR, PERMISSAO_EDITAR, PERMISSAO_EXCLUIR, DATA_FIM) VALUES (:U, :E, :F, %1, :FIM)")
+                .arg(valores.join(QStringLiteral(", "))),
+            {{QStringLiteral("U"), FUsuario},
+             {QStringLiteral("E"), FEmpresa},
+             {QStringLiteral("F"), AIdFormulario},
+             {QStringLiteral("FIM"), fim ? zorv::db::Value(*fim) : zorv::db::Value()}});
+    }
 }
 
 QString TPermissoesUsuario::NomeDireito(int ADireito)
@@ -328,7 +406,7 @@ bool TPermissoesUsuario::DefinirDireito(int AIdFormulario, int ADireito, bool AC
     const zorv::db::Params chave{
         {QStringLiteral("U"), FUsuario}, {QStringLiteral("E"), FEmpresa}, {QStringLiteral("F"), AIdFormulario}};
     const QString linhasEmVigor = QStringLiteral("IDUSUARIO = :U AND IDEMPRESA = :E AND IDFORMULARIO = :F AND ") + kEmVigor;
-    Alterar([&] {
+    Alterar([&](const TLimites& limites) {
         if (!AConceder) {
             // Every row in force says "NAO": the session unites the rows, so one left "SIM" would still grant.
             FConexao.execute(QStringLiteral("UPDATE PERMISSAO_USUARIO SET %1 = 'NAO' WHERE %1 = 'SIM' AND ").arg(campo)
@@ -342,22 +420,25 @@ bool TPermissoesUsuario::DefinirDireito(int AIdFormulario, int ADireito, bool AC
                 .toInt()
             > 0)
             return;
+        // The first row in force that ends no later than the operator's right takes it (its other
+        // rights keep their end); without one, a row of its own ends when his right does.
+        const std::optional<QDate> fim = Fim(limites, NomeFormulario(AIdFormulario), ADireito);
+        zorv::db::Params p = chave;
+        QString cabe;
+        if (fim) {
+            cabe = QStringLiteral(" AND DATA_FIM IS NOT NULL AND DATA_FIM <= :FIM");
+            p.push_back({QStringLiteral("FIM"), *fim});
+        }
         const int id =
             FConexao
-                .scalar(QStringLiteral("SELECT MIN(IDPERMISSAO_USUARIO) FROM PERMISSAO_USUARIO WHERE ") + linhasEmVigor, chave)
+                .scalar(QStringLiteral("SELECT MIN(IDPERMISSAO_USUARIO) FROM PERMISSAO_USUARIO WHERE ") + linhasEmVigor + cabe, p)
                 .toInt();
         if (id > 0) {
             FConexao.execute(QStringLiteral("UPDATE PERMISSAO_USUARIO SET %1 = 'SIM' WHERE IDPERMISSAO_USUARIO = :ID").arg(campo),
                              {{QStringLiteral("ID"), id}});
             return;
         }
-        QStringList valores;
-        for (int d = 1; d <= 4; ++d) valores << (d == ADireito ? QStringLiteral("'SIM'") : QStringLiteral("'NAO'"));
-        FConexao.execute(
-            QStringLiteral("INSERT INTO PERMISSAO_USUARIO (IDUSUARIO, IDEMPRESA, IDFORMULARIO, PERMISSAO_VISUALIZAR, "
-                           "PERMISSAO_INCLUIR, PERMISSAO_EDITAR, PERMISSAO_EXCLUIR) VALUES (:U, :E, :F, %1)")
-                .arg(valores.join(QStringLiteral(", "))),
-            chave);
+        InserirLinhas(limites, AIdFormulario, {ADireito});
     });
     return Concedido(AIdFormulario, ADireito);
 }
@@ -371,18 +452,12 @@ void TPermissoesUsuario::ConcederFormulario(int AIdFormulario)
 {
     ExigirUsuario();
     ExigirEmUso(AIdFormulario);
-    Alterar([&] {
-        FConexao.execute(
-            QStringLiteral(
-                "INSERT INTO PERMISSAO_USUARIO (IDUSUARIO, IDEMPRESA, IDFORMULARIO, PERMISSAO_VISUALIZAR, "
-                "PERMISSAO_INCLUIR, PERMISSAO_EDITAR, PERMISSAO_EXCLUIR) VALUES (:U, :E, :F, 'SIM', 'SIM', 'SIM', 'SIM')"),
-            {{QStringLiteral("U"), FUsuario}, {QStringLiteral("E"), FEmpresa}, {QStringLiteral("F"), AIdFormulario}});
-    });
+    Alterar([&](const TLimites& limites) { InserirLinhas(limites, AIdFormulario, {1, 2, 3, 4}); });
 }
 
 void TPermissoesUsuario::RemoverFormulario(int AIdFormulario)
 {
-    Alterar([&] {
+    Alterar([&](const TLimites&) {
         FConexao.execute(
             QStringLiteral("DELETE FROM PERMISSAO_USUARIO WHERE IDUSUARIO = :U AND IDEMPRESA = :E AND IDFORMULARIO = :F"),
             {{QStringLiteral("U"), FUsuario}, {QStringLiteral("E"), FEmpresa}, {QStringLiteral("F"), AIdFormulario}});
@@ -411,24 +486,14 @@ bool TPermissoesUsuario::TemPermissoesCategoria(const QString& ACategoria) const
 
 void TPermissoesUsuario::ConcederCategoria(const QString& ACategoria)
 {
-    Alterar([&] {
-        FConexao.execute(
-            QStringLiteral(
-                "INSERT INTO PERMISSAO_USUARIO (IDUSUARIO, IDEMPRESA, IDFORMULARIO,   PERMISSAO_VISUALIZAR, PERMISSAO_INCLUIR, "
-                "PERMISSAO_EDITAR, PERMISSAO_EXCLUIR) SELECT :IDUSUARIO, :IDEMPRESA, F.IDFORMULARIO, 'SIM', 'SIM', 'SIM', 'SIM' "
-                "FROM FORMULARIO F WHERE F.CATEGORIA = :CATEGORIA AND F.STATUS_FORMULARIO = 'ATIVO' AND NOT EXISTS (SELECT 1 "
-                "FROM PERMISSAO_USUARIO P WHERE P.IDFORMULARIO = F.IDFORMULARIO AND P.IDUSUARIO = :IDUSUARIO "
-                "AND P.IDEMPRESA = :IDEMPRESA AND P.")
-                + kEmVigor + u')',
-            {{QStringLiteral("IDUSUARIO"), FUsuario},
-             {QStringLiteral("IDEMPRESA"), FEmpresa},
-             {QStringLiteral("CATEGORIA"), ACategoria}});
+    Alterar([&](const TLimites& limites) {
+        for (int f : FormulariosSemLinha(ACategoria)) InserirLinhas(limites, f, {1, 2, 3, 4});
     });
 }
 
 void TPermissoesUsuario::RemoverCategoria(const QString& ACategoria)
 {
-    Alterar([&] {
+    Alterar([&](const TLimites&) {
         FConexao.execute(
             QStringLiteral("DELETE FROM PERMISSAO_USUARIO WHERE IDUSUARIO = :IDUSUARIO   AND IDEMPRESA = :IDEMPRESA   AND "
                            "IDFORMULARIO IN (SELECT IDFORMULARIO FROM FORMULARIO WHERE CATEGORIA = :CATEGORIA)"),
@@ -440,23 +505,31 @@ void TPermissoesUsuario::RemoverCategoria(const QString& ACategoria)
 
 void TPermissoesUsuario::CadastrarPermissoes()
 {
-    Alterar([&] {
-        FConexao.execute(
-            QStringLiteral("INSERT INTO PERMISSAO_USUARIO (IDUSUARIO, IDEMPRESA, IDFORMULARIO, PERMISSAO_VISUALIZAR, "
-                           "PERMISSAO_INCLUIR, PERMISSAO_EDITAR, PERMISSAO_EXCLUIR) "
-                           "SELECT :U, :E, F.IDFORMULARIO, 'SIM', 'SIM', 'SIM', 'SIM' FROM FORMULARIO F "
-                           "WHERE F.STATUS_FORMULARIO = 'ATIVO' AND NOT EXISTS (SELECT 1 FROM PERMISSAO_USUARIO P "
-                           "WHERE P.IDFORMULARIO = F.IDFORMULARIO AND P.IDUSUARIO = :U AND P.IDEMPRESA = :E AND P.")
-                + kEmVigor + u')',
-            {{QStringLiteral("U"), FUsuario}, {QStringLiteral("E"), FEmpresa}});
+    Alterar([&](const TLimites& limites) {
+        for (int f : FormulariosSemLinha(std::nullopt)) InserirLinhas(limites, f, {1, 2, 3, 4});
     });
+}
+
+std::vector<int> TPermissoesUsuario::FormulariosSemLinha(const std::optional<QString>& ACategoria) const
+{
+    zorv::db::Params p{{QStringLiteral("U"), FUsuario}, {QStringLiteral("E"), FEmpresa}};
+    if (ACategoria) p.push_back({QStringLiteral("CATEGORIA"), *ACategoria});
+    Query q(FConexao,
+            QStringLiteral("SELECT F.IDFORMULARIO FROM FORMULARIO F WHERE F.STATUS_FORMULARIO = 'ATIVO'%1 AND NOT EXISTS "
+                           "(SELECT 1 FROM PERMISSAO_USUARIO P WHERE P.IDFORMULARIO = F.IDFORMULARIO AND "
+                           "P.IDUSUARIO = :U AND P.IDEMPRESA = :E AND P.%2) ORDER BY F.IDFORMULARIO")
+                .arg(ACategoria ? QStringLiteral(" AND F.CATEGORIA = :CATEGORIA") : QString(), kEmVigor));
+    q.bind(p).open();
+    std::vector<int> r;
+    while (q.next()) r.push_back(q.value(0).toInt());
+    return r;
 }
 
 void TPermissoesUsuario::DefinirTodas(bool AConceder)
 {
     ExigirUsuario();
     try {
-        Alterar([&] {
+        Alterar([&](const TLimites&) {
             FConexao.execute(
                 QStringLiteral(
                     " UPDATE PERMISSAO_USUARIO SET"

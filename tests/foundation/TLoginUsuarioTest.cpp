@@ -111,3 +111,48 @@ TEST_F(LoginRulesTest, BlockAndTheWayBack)
     EXPECT_EQ(campo("ONLINE").toString(), QStringLiteral("SIM"));
     EXPECT_EQ(campo("DATA_ULTIMO_ACESSO").toDate(), QDate::currentDate());
 }
+
+// User 1 is the last active administrator: wrong passwords do not block him (nobody else could
+// administer the system), his count goes on, and from the count that blocks others on, each
+// password typed for him waits before it is checked, twice as long after each wrong one, even
+// the right one; a good login clears the count. Once Maria is an active administrator too, his
+// third wrong password blocks him like anybody.
+TEST_F(LoginRulesTest, TheLastActiveAdministratorIsNotBlockedButEachGuessWaits)
+{
+    const auto admin = [&](const char* col) {
+        return conn.scalar(QStringLiteral("SELECT %1 FROM CAD_USUARIO WHERE CODIGO = 1").arg(QLatin1String(col)));
+    };
+    ASSERT_EQ(admin("USERNAME").toString(), QStringLiteral("ADMIN"));
+    std::vector<int> esperas;
+    TLoginUsuario login(conn);
+    login.DefinirEspera([&](int ms) { esperas.push_back(ms); });
+    const struct {
+        const char* senha;
+        S situacao;
+        int tentativas;
+        int esperaMs;
+    } passos[] = {
+        {"x1", S::SenhaIncorreta, 1, 0},    {"x2", S::SenhaIncorreta, 2, 0},    {"x3", S::SenhaIncorreta, 3, 0},
+        {"x4", S::SenhaIncorreta, 4, 1000}, {"x5", S::SenhaIncorreta, 5, 2000}, {"ADMIN", S::Valida, 0, 4000},
+    };
+    for (const auto& p : passos) {
+        const auto r = login.Verificar(QStringLiteral("admin"), QString::fromLatin1(p.senha));
+        EXPECT_EQ(r.Situacao, p.situacao) << p.senha;
+        EXPECT_EQ(r.Tentativas, p.tentativas) << p.senha;
+        EXPECT_FALSE(r.Bloqueou) << p.senha;
+        EXPECT_EQ(r.EsperaMs, p.esperaMs) << p.senha;
+        if (r.Situacao == S::Valida) login.ConcluirLogin(r, QString::fromLatin1(p.senha));
+    }
+    EXPECT_EQ(esperas, (std::vector<int>{1000, 2000, 4000}));
+    EXPECT_EQ(admin("BLOQUEADO").toString(), QStringLiteral("NAO"));
+    EXPECT_EQ(admin("TENTATIVAS_LOGIN").toInt(), 0);
+    for (const auto& [tentativas, ms] : std::vector<std::pair<int, int>>{{2, 0}, {3, 1000}, {7, 16000}, {8, 30000}, {60, 30000}})
+        EXPECT_EQ(TLoginUsuario::EsperaMs(tentativas), ms) << tentativas;
+
+    conn.execute(QStringLiteral("UPDATE CAD_USUARIO SET NIVEL = 'ADMIN' WHERE CODIGO = 5"));
+    for (int i = 1; i <= TLoginUsuario::kTentativasBloqueio; ++i) {
+        const auto r = login.Verificar(QStringLiteral("ADMIN"), QStringLiteral("errada"));
+        EXPECT_EQ(r.Bloqueou, i == TLoginUsuario::kTentativasBloqueio) << i;
+    }
+    EXPECT_EQ(admin("BLOQUEADO").toString(), QStringLiteral("SIM"));
+}

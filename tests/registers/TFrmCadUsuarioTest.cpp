@@ -4,10 +4,12 @@
 #include "registers/ui/TFrmCadUsuario.h"
 #include "BancoAtualizado.h"
 #include "foundation/TGerenciadorLog.h"
+#include "foundation/TLoginUsuario.h"
 #include "foundation/TSenhaUsuario.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TdmConexao.h"
+#include "foundation/ui/TSistemaMensagens.h"
 #include "foundation/ui/TfrmLogin.h"
 #include "platform/core/DataRoot.h"
 #include "platform/core/Exceptions.h"
@@ -28,6 +30,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <thread>
 
 using namespace zorv;
@@ -1186,4 +1189,446 @@ TEST_F(ContasTest, TheTreeShowsWhatTheSessionGrantsAndEachClickDoesWhatItsTickSa
     EXPECT_EQ(permissoes().toStdString(), antes.toStdString());
     confere(8);
     largar(w);
+}
+
+// Pedro is no administrator: he holds the four rights of every window in use in company 2 for a
+// period (ending today, in ten days, or with no end). Joao holds "Visualizar" of the groups for
+// a period of his own, or nothing, or holds it with no end on the banks' window, taken out of
+// use (it may come back). Whatever Pedro does to Joao (a tick, a window's four rights, a
+// category, "Cadastrar Permissões", "Liberar Tudo", his password, his deletion) goes through
+// only when Joao holds nothing for longer than Pedro, the window out of use counted; a refusal
+// says why and changes nothing. Every row Pedro writes ends when his own rights do, for Joao and
+// for himself: once Pedro's rights end, so do the ones he gave.
+TEST_F(ContasTest, NoRightOutlastsTheRightOfWhoGaveIt)
+{
+    const QDate hoje = QDate::currentDate();
+    struct Periodo {
+        const char* nome;
+        const char* sql; // DATA_FIM
+        std::optional<QDate> fim;
+        int duracao; // a longer period, a greater number
+    };
+    const Periodo acabaHoje{"ends today", "CURRENT_DATE", hoje, 0};
+    const Periodo dezDias{"ends in ten days", "CURRENT_DATE + 10", hoje.addDays(10), 1};
+    const Periodo semFim{"no end", "NULL", std::nullopt, 2};
+    const auto vigencia = [](const Periodo& p) {
+        return p.fim ? QStringLiteral("até ") + p.fim->toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("sem data de fim");
+    };
+    struct Alvo {
+        const char* nome;
+        const Periodo* periodo; // nullptr: no right
+        bool foraDeUso; // on the banks' window, out of use
+    };
+    const Alvo alvos[] = {{"nothing", nullptr, false},
+                          {"the groups until today", &acabaHoje, false},
+                          {"the groups for ten days", &dezDias, false},
+                          {"the groups with no end", &semFim, false},
+                          {"the banks, out of use, with no end", &semFim, true}};
+    struct Acao {
+        const char* nome;
+        std::function<void(TFrmCadUsuario*)> fazer;
+        std::function<bool()> feita;
+    };
+    int ultimaLinha = 0; // the last row before the action
+    const auto linhasNovas = [&](const Periodo& p) {
+        // The rows written for Joao by the action, and those that do not end when Pedro's rights do.
+        db::Query q(conn, QStringLiteral("SELECT COUNT(*), COALESCE(SUM(IIF(DATA_FIM IS NOT DISTINCT FROM %1, 0, 1)), 0) "
+                                         "FROM PERMISSAO_USUARIO WHERE IDUSUARIO = 9 AND IDPERMISSAO_USUARIO > :M")
+                              .arg(QLatin1String(p.sql)));
+        q.bind(QStringLiteral("M"), ultimaLinha).exec();
+        return std::make_pair(q.value(0).toInt(), q.value(1).toInt());
+    };
+    const Periodo* operador = nullptr;
+    const auto concedeu = [&] {
+        const auto [linhas, foraDoPrazo] = linhasNovas(*operador);
+        EXPECT_EQ(foraDoPrazo, 0) << "a row Pedro wrote does not end when his rights do";
+        return linhas > 0;
+    };
+    const std::vector<Acao> acoes = {
+        {"a tick",
+         [&](TFrmCadUsuario* w) {
+             editar(w, 9);
+             w->tvPermissoesClick(no(w, QStringLiteral("CADASTROS"), QStringLiteral("Cadastro de Produtos"), 2));
+         },
+         concedeu},
+        {"a window's four rights",
+         [&](TFrmCadUsuario* w) {
+             editar(w, 9);
+             script.then(sim);
+             w->tvPermissoesClick(no(w, QStringLiteral("CADASTROS"), QStringLiteral("Cadastro de Subgrupos")));
+         },
+         concedeu},
+        {"a category",
+         [&](TFrmCadUsuario* w) {
+             editar(w, 9);
+             script.then(sim);
+             w->tvPermissoesClick(no(w, QStringLiteral("FINANCEIRO")));
+         },
+         concedeu},
+        {"\"Cadastrar Permissões\"",
+         [&](TFrmCadUsuario* w) {
+             editar(w, 9);
+             w->btnCadastrarPermissoesClick();
+         },
+         concedeu},
+        {"\"Liberar Tudo\"",
+         [&](TFrmCadUsuario* w) {
+             editar(w, 9);
+             w->btnLiberarTudoClick();
+         },
+         [&] { return linhas(9) == 0 || direito(9, 2, "FrmCadGrupos", "PERMISSAO_EXCLUIR") == u"SIM"; }},
+        {"the password",
+         [&](TFrmCadUsuario* w) {
+             editar(w, 9);
+             digitar(w->edtSenha, QStringLiteral("nova"));
+             digitar(w->edtConfirmaSenha, QStringLiteral("nova"));
+             w->ExecutarSalvar();
+         },
+         [&] { return TSenhaUsuario::Confere(QStringLiteral("NOVA"), senha(9)); }},
+        {"the deletion",
+         [&](TFrmCadUsuario* w) {
+             ASSERT_TRUE(w->QryCadastro->locate(QStringLiteral("CODIGO"), 9));
+             script.then(sim);
+             w->ExecutarExcluir();
+         },
+         [&] { return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM CAD_USUARIO WHERE CODIGO = 9")).toInt() == 0; }},
+    };
+    conn.execute(QStringLiteral("UPDATE FORMULARIO SET STATUS_FORMULARIO = 'INATIVO' WHERE NOME_FORMULARIO = 'frmCadBancos'"));
+    const auto preparar = [&](const Periodo& p, const Alvo& alvo) {
+        conn.execute(QStringLiteral("DELETE FROM PERMISSAO_USUARIO"));
+        conn.execute(QStringLiteral("DELETE FROM CAD_USUARIO WHERE CODIGO = 9"));
+        conn.execute(QStringLiteral("INSERT INTO CAD_USUARIO (CODIGO, NOME, USERNAME, NIVEL, SENHA, FK_EMPRESA) "
+                                    "VALUES (9, 'JOAO', 'JOAO', 'USUARIO', :S, 2)"),
+                     {{QStringLiteral("S"), senhaS0}});
+        conn.execute(
+            QStringLiteral("INSERT INTO PERMISSAO_USUARIO (IDUSUARIO, IDEMPRESA, IDFORMULARIO, PERMISSAO_VISUALIZAR, "
+                           "PERMISSAO_INCLUIR, PERMISSAO_EDITAR, PERMISSAO_EXCLUIR, DATA_FIM) SELECT 7, 2, IDFORMULARIO, "
+                           "'SIM', 'SIM', 'SIM', 'SIM', %1 FROM FORMULARIO WHERE STATUS_FORMULARIO = 'ATIVO'")
+                .arg(QLatin1String(p.sql)));
+        if (alvo.periodo) linha(9, 2, alvo.foraDeUso ? "frmCadBancos" : "FrmCadGrupos", "SNNNN", "ATIVA", alvo.periodo->sql);
+    };
+    preparar(acabaHoje, alvos[0]);
+    ASSERT_TRUE(SessaoUsuario->IniciarSessao(7, QStringLiteral("PEDRO"), QStringLiteral("PEDRO"), 2));
+    TFrmCadUsuario* w = abrir();
+
+    for (const Periodo* p : {&acabaHoje, &dezDias, &semFim}) {
+        operador = p;
+        for (const Alvo& alvo : alvos) {
+            for (const Acao& acao : acoes) {
+                SCOPED_TRACE(std::string("Pedro's rights ") + p->nome + ", Joao holds " + alvo.nome + ": " + acao.nome);
+                largar(w);
+                preparar(*p, alvo);
+                w->Localizar();
+                mostradas();
+                ultimaLinha =
+                    conn.scalar(QStringLiteral("SELECT COALESCE(MAX(IDPERMISSAO_USUARIO), 0) FROM PERMISSAO_USUARIO")).toInt();
+                const QString usuariosAntes = usuarios();
+                const QString permissoesAntes = permissoes();
+                acao.fazer(w);
+                QStringList textos;
+                for (const auto& m : script.shown()) textos << m.texts.join(u'|');
+                script.clear();
+                const bool permitida = !alvo.periodo || (!alvo.foraDeUso && alvo.periodo->duracao <= p->duracao);
+                if (permitida) {
+                    EXPECT_FALSE(textos.join(u'\n').contains(QStringLiteral("Nada foi alterado")))
+                        << textos.join(u'\n').toStdString();
+                    EXPECT_TRUE(acao.feita()) << textos.join(u'\n').toStdString();
+                    // Joao holds nothing for longer than Pedro.
+                    EXPECT_EQ(conn.scalar(QStringLiteral(
+                                              "SELECT COUNT(*) FROM PERMISSAO_USUARIO WHERE IDUSUARIO = 9 AND "
+                                              "STATUS_PERMISSAO = 'ATIVA' AND (DATA_FIM IS NULL OR DATA_FIM >= "
+                                              "CURRENT_DATE) AND NOT (%1 IS NULL OR (DATA_FIM IS NOT NULL AND DATA_FIM <= %1))")
+                                              .arg(QLatin1String(p->sql)))
+                                  .toInt(),
+                              0);
+                } else {
+                    const QString recusa =
+                        alvo.foraDeUso
+                            ? QStringLiteral("O usuário \"JOAO\" possui a permissão \"Visualizar\" do formulário \"Cadastro de "
+                                             "Bancos\" na empresa 2, que você não possui")
+                            : QStringLiteral("O usuário \"JOAO\" possui a permissão \"Visualizar\" do formulário \"Cadastro de "
+                                             "Grupos\" na empresa 2 %1, e a sua termina em %2")
+                                  .arg(vigencia(*alvo.periodo),
+                                       p->fim ? p->fim->toString(QStringLiteral("dd/MM/yyyy")) : QString());
+                    ASSERT_FALSE(textos.isEmpty());
+                    EXPECT_TRUE(textos.back().contains(recusa)) << textos.back().toStdString();
+                    EXPECT_TRUE(textos.back().contains(QStringLiteral("Nada foi alterado."))) << textos.back().toStdString();
+                    EXPECT_EQ(usuarios().toStdString(), usuariosAntes.toStdString());
+                    EXPECT_EQ(permissoes().toStdString(), permissoesAntes.toStdString());
+                }
+            }
+        }
+        // For himself too: a window's four rights he already holds, in a row of its own, end with his.
+        SCOPED_TRACE(std::string("Pedro's rights ") + p->nome + ", to himself");
+        largar(w);
+        preparar(*p, alvos[0]);
+        const int antes = conn.scalar(QStringLiteral("SELECT MAX(IDPERMISSAO_USUARIO) FROM PERMISSAO_USUARIO")).toInt();
+        TPermissoesUsuario(conn, 7, 2, 7).ConcederFormulario(formulario("FrmCadProdutos"));
+        EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM PERMISSAO_USUARIO WHERE IDPERMISSAO_USUARIO > :M AND "
+                                             "IDUSUARIO = 7 AND DATA_FIM IS NOT DISTINCT FROM %1")
+                                  .arg(QLatin1String(p->sql)),
+                              {{QStringLiteral("M"), antes}})
+                      .toInt(),
+                  1);
+        EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM PERMISSAO_USUARIO WHERE IDPERMISSAO_USUARIO > :M"),
+                              {{QStringLiteral("M"), antes}})
+                      .toInt(),
+                  1);
+        // A row of his with no end holding only "Visualizar" of the groups: "Liberar Tudo" would
+        // make his other three rights of the groups last forever, beyond his own.
+        if (!p->fim) continue;
+        linha(7, 2, "FrmCadGrupos", "SNNNN");
+        const QString permissoesAntes = permissoes();
+        try {
+            TPermissoesUsuario(conn, 7, 2, 7).DefinirTodas(true);
+            ADD_FAILURE() << "\"Liberar Tudo\" made his rights outlast his own";
+        } catch (const EUsuarioRecusado& e) {
+            EXPECT_TRUE(e.message().contains(
+                QStringLiteral("Você não pode conceder a permissão \"Incluir\" do formulário \"Cadastro de Grupos\" sem data de "
+                               "fim: a sua termina em %1")
+                    .arg(p->fim->toString(QStringLiteral("dd/MM/yyyy")))))
+                << e.message().toStdString();
+        }
+        EXPECT_EQ(permissoes().toStdString(), permissoesAntes.toStdString());
+    }
+}
+
+namespace {
+
+// The users' rows as the login and the register judge them.
+QString situacaoUsuarios(db::Connection& c)
+{
+    return c
+        .scalar(QStringLiteral("SELECT LIST(CODIGO || ':' || COALESCE(NIVEL, '') || ':' || ATIVO || ':' || BLOQUEADO || ':' || "
+                               "COALESCE(TENTATIVAS_LOGIN, 0), ' ') FROM (SELECT * FROM CAD_USUARIO ORDER BY CODIGO)"))
+        .toString();
+}
+
+// The administrators who can log in.
+int administradoresAtivos(db::Connection& c)
+{
+    return c
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM CAD_USUARIO WHERE (CODIGO = 1 OR UPPER(TRIM(NIVEL)) = 'ADMIN') AND "
+                               "ATIVO = 'SIM' AND BLOQUEADO IS DISTINCT FROM 'SIM'"))
+        .toInt();
+}
+
+} // namespace
+
+// The system always keeps an active administrator. User 1 and Ana (level ADMIN) each take
+// themselves away (deleted, made inactive, blocked, without the level: user 1 is one by his
+// code) while the other one is active, inactive, blocked or deleted: the change goes through
+// only with the other one active; else it is refused with the reason and nothing changes.
+// Three wrong passwords at the login block an administrator only while another active one is
+// left; the last one is not blocked, and his count goes on.
+TEST_F(ContasTest, TheSystemAlwaysKeepsAnActiveAdministrator)
+{
+    struct Alvo {
+        int usuario;
+        const char* nome;
+        const char* login;
+        int outro;
+    };
+    const Alvo alvos[] = {{1, "ADMINISTRADOR", "ADMIN", 8}, {8, "ANA", "ANA", 1}};
+    struct Outro {
+        const char* nome;
+        const char* sql; // what becomes of the other administrator; nullptr: stays active
+    };
+    const Outro outros[] = {{"active", nullptr},
+                            {"inactive", "UPDATE CAD_USUARIO SET ATIVO = 'NAO' WHERE CODIGO = :C"},
+                            {"blocked", "UPDATE CAD_USUARIO SET BLOQUEADO = 'SIM' WHERE CODIGO = :C"},
+                            {"deleted", "DELETE FROM CAD_USUARIO WHERE CODIGO = :C"}};
+    struct Mudanca {
+        const char* nome;
+        std::function<void(TFrmCadUsuario*, const Alvo&)> fazer;
+        std::function<bool(const Alvo&)> feita;
+        const char* recusa; // nullptr: no refusal shown (the login)
+    };
+    const auto valor = [&](const char* coluna, int usuario) {
+        return conn
+            .scalar(QStringLiteral("SELECT %1 FROM CAD_USUARIO WHERE CODIGO = :C").arg(QLatin1String(coluna)),
+                    {{QStringLiteral("C"), usuario}})
+            .toString();
+    };
+    const std::vector<Mudanca> mudancas = {
+        {"deleted",
+         [&](TFrmCadUsuario* w, const Alvo& a) {
+             ASSERT_TRUE(w->QryCadastro->locate(QStringLiteral("CODIGO"), a.usuario));
+             script.then(sim);
+             w->ExecutarExcluir();
+         },
+         [&](const Alvo& a) { return valor("CODIGO", a.usuario).isEmpty(); }, "não pode ser excluído"},
+        {"made inactive",
+         [&](TFrmCadUsuario* w, const Alvo& a) {
+             editar(w, a.usuario);
+             w->rgAtivo->Botao(1)->click();
+             w->ExecutarSalvar();
+         },
+         [&](const Alvo& a) { return valor("ATIVO", a.usuario) == u"NAO"; }, "não pode ficar inativo"},
+        {"demoted",
+         [&](TFrmCadUsuario* w, const Alvo& a) {
+             editar(w, a.usuario);
+             w->rgNivel->Botao(0)->click();
+             w->ExecutarSalvar();
+         },
+         [&](const Alvo& a) { return valor("NIVEL", a.usuario) == u"USUARIO"; }, "não pode perder o nível Administrador"},
+        {"blocked (the register shows no such box: through its rule)",
+         [&](TFrmCadUsuario*, const Alvo& a) {
+             try {
+                 TPermissoesUsuario::GravarUsuario(conn, a.usuario, a.usuario, QStringLiteral("ADMIN"), [&] {
+                     conn.execute(QStringLiteral("UPDATE CAD_USUARIO SET BLOQUEADO = 'SIM' WHERE CODIGO = :C"),
+                                  {{QStringLiteral("C"), a.usuario}});
+                 });
+             } catch (const EUsuarioRecusado& e) {
+                 TSistemaMensagens::Avisar(e.message());
+             }
+         },
+         [&](const Alvo& a) { return valor("BLOQUEADO", a.usuario) == u"SIM"; }, "não pode ser bloqueado"},
+        {"three wrong passwords at the login",
+         [&](TFrmCadUsuario*, const Alvo& a) {
+             TLoginUsuario login(conn);
+             login.DefinirEspera([](int) {});
+             for (int i = 0; i < TLoginUsuario::kTentativasBloqueio; ++i)
+                 EXPECT_EQ(login.Verificar(QString::fromLatin1(a.login), QStringLiteral("ERRADA")).Situacao,
+                           TLoginUsuario::TSituacao::SenhaIncorreta);
+         },
+         [&](const Alvo& a) {
+             EXPECT_EQ(valor("TENTATIVAS_LOGIN", a.usuario), QStringLiteral("3"));
+             return valor("BLOQUEADO", a.usuario) == u"SIM";
+         },
+         nullptr},
+    };
+
+    // Both administrators back, active.
+    const auto restaurar = [&] {
+        conn.execute(QStringLiteral("UPDATE OR INSERT INTO CAD_USUARIO (CODIGO, NOME, USERNAME, NIVEL, FK_EMPRESA) "
+                                    "VALUES (1, 'ADMINISTRADOR', 'ADMIN', 'ADMIN', 1) MATCHING (CODIGO)"));
+        conn.execute(QStringLiteral("UPDATE OR INSERT INTO CAD_USUARIO (CODIGO, NOME, USERNAME, NIVEL, FK_EMPRESA) "
+                                    "VALUES (8, 'ANA', 'ANA', 'ADMIN', 2) MATCHING (CODIGO)"));
+        semear();
+        conn.execute(QStringLiteral("UPDATE CAD_USUARIO SET TENTATIVAS_LOGIN = 0"));
+    };
+    for (const Alvo& alvo : alvos) {
+        restaurar();
+        ASSERT_TRUE(
+            SessaoUsuario->IniciarSessao(alvo.usuario, QString::fromLatin1(alvo.nome), QString::fromLatin1(alvo.login), 2));
+        delete janela.data();
+        TFrmCadUsuario* w = abrir();
+        for (const Outro& outro : outros) {
+            for (const Mudanca& mudanca : mudancas) {
+                if (alvo.usuario == 1 && std::string(mudanca.nome) == "demoted") continue; // user 1 is one by his code
+                SCOPED_TRACE(std::string(alvo.nome) + " " + mudanca.nome + ", the other administrator " + outro.nome);
+                largar(w);
+                restaurar();
+                if (outro.sql) conn.execute(QString::fromLatin1(outro.sql), {{QStringLiteral("C"), alvo.outro}});
+                w->Localizar();
+                mostradas();
+                const QString antes = situacaoUsuarios(conn);
+                mudanca.fazer(w, alvo);
+                QStringList textos;
+                for (const auto& m : script.shown()) textos << m.texts.join(u'|');
+                script.clear();
+                if (!outro.sql) {
+                    EXPECT_FALSE(textos.join(u'\n').contains(QStringLiteral("último administrador")))
+                        << textos.join(u'\n').toStdString();
+                    EXPECT_TRUE(mudanca.feita(alvo)) << textos.join(u'\n').toStdString();
+                } else if (mudanca.recusa) {
+                    ASSERT_FALSE(textos.isEmpty());
+                    EXPECT_TRUE(
+                        textos.back().contains(QStringLiteral("O usuário \"%1\" é o último administrador ativo e %2")
+                                                   .arg(QString::fromLatin1(alvo.nome), QString::fromUtf8(mudanca.recusa))))
+                        << textos.back().toStdString();
+                    EXPECT_TRUE(textos.back().contains(QStringLiteral("Nada foi alterado."))) << textos.back().toStdString();
+                    EXPECT_EQ(situacaoUsuarios(conn).toStdString(), antes.toStdString());
+                } else {
+                    EXPECT_FALSE(mudanca.feita(alvo));
+                }
+                EXPECT_GE(administradoresAtivos(conn), 1);
+            }
+        }
+    }
+}
+
+// The last two active administrators, Ana and Beto, take themselves away at the same moment on
+// two terminals (each his level; one his "Usuário Ativo" while the other's third wrong password
+// is counted at the login; one's third wrong password while the other deletes himself). The
+// second change waits for the first, which holds the rows of the active administrators it
+// counts, then sees it: refused, or at the login counted without the block. One active
+// administrator stays. A second change that never waited fails the test: no race was met.
+TEST_F(ContasTest, TwoAdministratorsTakingThemselvesAwayAtOnceLeaveOne)
+{
+    using Mudanca = std::function<void(db::Connection&, int usuario, const char* login)>;
+    const auto gravar = [](const char* sql) -> Mudanca {
+        return [sql](db::Connection& c, int u, const char*) {
+            TPermissoesUsuario::GravarUsuario(c, u, u, QStringLiteral("ADMIN"), [&] {
+                c.execute(QString::fromLatin1(sql), {{QStringLiteral("C"), u}});
+            });
+        };
+    };
+    const Mudanca rebaixar = gravar("UPDATE CAD_USUARIO SET NIVEL = 'USUARIO' WHERE CODIGO = :C");
+    const Mudanca inativar = gravar("UPDATE CAD_USUARIO SET ATIVO = 'NAO' WHERE CODIGO = :C");
+    const Mudanca excluir = [](db::Connection& c, int u, const char*) {
+        TPermissoesUsuario::ExcluirUsuario(c, u, u, [&] {
+            c.execute(QStringLiteral("DELETE FROM CAD_USUARIO WHERE CODIGO = :C"), {{QStringLiteral("C"), u}});
+        });
+    };
+    // The third wrong password (two were typed before).
+    const Mudanca errar = [](db::Connection& c, int, const char* login) {
+        TLoginUsuario(c).RegistrarTentativaFalha(QString::fromLatin1(login));
+    };
+    const struct {
+        const char* nome;
+        Mudanca ana, beto;
+        bool betoNoLogin; // the login refuses nothing: it leaves Beto unblocked
+    } casos[] = {
+        {"both demote themselves", rebaixar, rebaixar, false},
+        {"Ana made inactive, Beto's third wrong password", inativar, errar, true},
+        {"Ana's third wrong password, Beto deleted", errar, excluir, false},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        semear();
+        for (const char* usuario : {"8, 'ANA', 'ANA'", "14, 'BETO', 'BETO'"})
+            conn.execute(QStringLiteral("UPDATE OR INSERT INTO CAD_USUARIO (CODIGO, NOME, USERNAME, NIVEL, FK_EMPRESA) "
+                                        "VALUES (%1, 'ADMIN', 2) MATCHING (CODIGO)")
+                             .arg(QLatin1String(usuario)));
+        conn.execute(QStringLiteral("UPDATE CAD_USUARIO SET ATIVO = 'NAO' WHERE CODIGO = 1"));
+        conn.execute(QStringLiteral("UPDATE CAD_USUARIO SET TENTATIVAS_LOGIN = 2 WHERE CODIGO IN (8, 14)"));
+        ASSERT_EQ(administradoresAtivos(conn), 2);
+        db::Connection ana, beto, monitor;
+        ana.open(params);
+        beto.open(params);
+        monitor.open(params);
+        ana.startTransaction();
+        caso.ana(ana, 8, "ANA"); // done, not committed yet
+        const qint64 anexo = test::anexoDe(beto);
+        std::atomic<bool> terminou{false};
+        QString recusa, erro;
+        std::thread terminal([&] {
+            try {
+                caso.beto(beto, 14, "BETO");
+            } catch (const EUsuarioRecusado& e) {
+                recusa = e.message();
+            } catch (const std::exception& e) {
+                erro = messageOf(e);
+            }
+            terminou = true;
+        });
+        const bool esperou = test::esperarBloqueio(monitor, anexo, [&] { return terminou.load(); });
+        ana.commit();
+        terminal.join();
+        EXPECT_TRUE(esperou) << "Beto's change never waited on Ana's";
+        EXPECT_TRUE(erro.isEmpty()) << erro.toStdString();
+        EXPECT_EQ(administradoresAtivos(conn), 1);
+        EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM CAD_USUARIO WHERE CODIGO = 14 AND UPPER(NIVEL) = 'ADMIN' AND "
+                                             "ATIVO = 'SIM' AND BLOQUEADO IS DISTINCT FROM 'SIM'"))
+                      .toInt(),
+                  1)
+            << "Beto stays the active administrator";
+        if (caso.betoNoLogin)
+            EXPECT_TRUE(recusa.isEmpty()) << recusa.toStdString();
+        else
+            EXPECT_TRUE(recusa.contains(QStringLiteral("O usuário \"BETO\" é o último administrador ativo")))
+                << recusa.toStdString();
+    }
 }

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QThread>
 #include <QVBoxLayout>
 
 using zorv::db::Query;
@@ -343,6 +344,13 @@ bool TfrmLogin::ValidarLogin(const QString& AUsuario, const QString& ASenha)
 {
     using S = TLoginUsuario::TSituacao;
     TLoginUsuario login(conexao());
+    // The wait before a password of the last active administrator, after many wrong ones: the
+    // button says so, painted before the wait (no event is taken meanwhile).
+    login.DefinirEspera([this](int ms) {
+        btnEntrar->setText(QStringLiteral("AGUARDE %1 s...").arg((ms + 999) / 1000));
+        btnEntrar->repaint();
+        QThread::msleep(static_cast<unsigned long>(ms));
+    });
     TLoginUsuario::TResultado r;
     try {
         r = login.Verificar(AUsuario, ASenha);
