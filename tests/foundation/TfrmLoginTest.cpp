@@ -12,8 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 using namespace zorv;
@@ -165,6 +168,24 @@ TEST_F(LoginTest, ThirdWrongPasswordBlocksTheUser)
     EXPECT_FALSE(SessaoUsuario->EstaLogado());
     EXPECT_NE(dlg->result(), QDialog::Accepted);
     EXPECT_TRUE(dlg->edtSenha->text().isEmpty());
+}
+
+TEST_F(LoginTest, TheLastAdministratorsWaitKeepsTheWindowAliveAndTakesNoInput)
+{
+    // User 1 is the only active administrator: his wrong passwords do not block him, and from the
+    // third on each password waits. The window goes on painting during the wait (a timer of the
+    // screen's thread fires in it and sees the countdown) and the right password then logs in.
+    conn.execute(QStringLiteral("UPDATE CAD_USUARIO SET TENTATIVAS_LOGIN = 3 WHERE CODIGO = 1"));
+    QString visto;
+    QTimer::singleShot(100, dlg.get(), [&] { visto = dlg->btnEntrar->text() + (dlg->btnEntrar->isEnabled() ? "+" : "-"); });
+    QElapsedTimer relogio;
+    relogio.start();
+    const QStringList shown = entrar(QStringLiteral("ADMIN"), QStringLiteral("ADMIN"));
+    EXPECT_GE(relogio.elapsed(), 1000);
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(u'\n').toStdString();
+    EXPECT_EQ(visto, QStringLiteral("AGUARDE 1 s...-"));
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    EXPECT_EQ(campo(QStringLiteral("BLOQUEADO"), 1).toString(), QStringLiteral("NAO"));
 }
 
 TEST_F(LoginTest, RefusalsInTheirOrder)

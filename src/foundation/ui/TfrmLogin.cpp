@@ -15,13 +15,14 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using zorv::db::Query;
@@ -345,11 +346,22 @@ bool TfrmLogin::ValidarLogin(const QString& AUsuario, const QString& ASenha)
     using S = TLoginUsuario::TSituacao;
     TLoginUsuario login(conexao());
     // The wait before a password of the last active administrator, after many wrong ones: the
-    // button says so, painted before the wait (no event is taken meanwhile).
+    // window stays painted and the button counts the seconds down; no key or click is taken
+    // meanwhile (the button is disabled and the loop leaves user input out).
     login.DefinirEspera([this](int ms) {
-        btnEntrar->setText(QStringLiteral("AGUARDE %1 s...").arg((ms + 999) / 1000));
-        btnEntrar->repaint();
-        QThread::msleep(static_cast<unsigned long>(ms));
+        QEventLoop espera;
+        QTimer fim;
+        fim.setSingleShot(true);
+        QObject::connect(&fim, &QTimer::timeout, &espera, &QEventLoop::quit);
+        QTimer segundo;
+        const auto mostrar = [this, &fim] {
+            btnEntrar->setText(QStringLiteral("AGUARDE %1 s...").arg((fim.remainingTime() + 999) / 1000));
+        };
+        QObject::connect(&segundo, &QTimer::timeout, btnEntrar, mostrar);
+        fim.start(ms);
+        segundo.start(1000);
+        mostrar();
+        espera.exec(QEventLoop::ExcludeUserInputEvents);
     });
     TLoginUsuario::TResultado r;
     try {
