@@ -35,14 +35,52 @@ struct TClienteRecord {
     void GetCliente(zorv::db::Connection& aConexao, const QString& aDocumento);
     void Limpar() { *this = TClienteRecord(); }
 
-    // Whether a sale of company aEmpresa (the sale's own) with customer aCliente has no one who
-    // could owe a receivable: no code (0 or less), a code of no customer, that company's default
-    // consumer (its CONFIG_EMPRESAS.FK_CLIENTEPADRAO: another company's default consumer is a
-    // customer like any other here), or the "CONSUMIDOR FINAL" the customer register creates on an
-    // empty table, which the counter sells to by default and which owes nothing anywhere. Store
-    // credit, cheques and an invoice's instalments are refused for such a sale, and their sale's
-    // customer never becomes such a one (MensagemSemCliente).
-    static bool SemCliente(zorv::db::Connection& aConexao, int aEmpresa, int aCliente);
+    // What a customer is to the shop's credit: whether he may owe it a new title (store credit,
+    // a cheque, an invoice's instalments, a sale's receivables moved to him by a change of its
+    // customer). Nobody may when there is no one (no code, a code of no customer), when he is a
+    // default consumer (the FK_CLIENTEPADRAO of ANY company, or the "CONSUMIDOR FINAL" the
+    // customer register creates on an empty table: the counter sells to him by default and he
+    // owes nothing anywhere), when his register is inactive (ATIVO "NAO") or his credit blocked
+    // (BLOQUEADO "S" or "SIM"). A sale paid at once to a blocked or inactive customer is not
+    // this rule's business: only credit is refused.
+    enum class TCredito {
+        Liberado,
+        SemCliente,
+        ConsumidorPadrao,
+        Inativo,
+        Bloqueado,
+    };
+    struct TSituacaoCredito {
+        TCredito Situacao = TCredito::SemCliente;
+        QString Nome; // the customer's name, trimmed (empty without one)
+        bool Liberado() const { return Situacao == TCredito::Liberado; }
+        // Nobody who could owe anything: none, or a default consumer.
+        bool SemCliente() const { return Situacao == TCredito::SemCliente || Situacao == TCredito::ConsumidorPadrao; }
+        // Why he may not (empty when he may), in Portuguese for the cashier: "É necessário informar
+        // um cliente" without one; for a default consumer, that he cannot buy on credit and a named
+        // customer is needed; for a blocked customer the order import's "Venda não autorizada!..."
+        // and the reason; for an inactive one, the same about his register.
+        QString Mensagem() const;
+    };
+    // The rule above, for every writer of a title a customer owes: TRecebiveisPDV (store credit,
+    // cheques), TItensVenda::ParcelasDoCliente (a sale's customer changed), the NF-e's
+    // instalments and its issue. Database errors are raised.
+    static TSituacaoCredito Credito(zorv::db::Connection& aConexao, int aCliente);
+    // Whether nobody could be the other party of a title: Credito(...).SemCliente(). The shop's
+    // own debt to a person (an entry note's payables) asks only this: a blocked or inactive
+    // customer is still paid what the shop owes him.
+    static bool SemCliente(zorv::db::Connection& aConexao, int aCliente);
+    // Why a document's titles cannot have aCliente as their other party, empty when they can.
+    // Titles he owes the shop (aLojaPaga false: receivables, cheques) follow Credito and its
+    // text; titles the shop owes him (aLojaPaga true: an entry note's payables) need only
+    // someone (SemCliente: "É necessário informar um cliente").
+    static QString RecusaTitulos(zorv::db::Connection& aConexao, int aCliente, bool aLojaPaga);
     // "É necessário informar um cliente".
     static QString MensagemSemCliente();
+    // Whether a BLOQUEADO value blocks the customer's credit: "S" or "SIM", in any case, blanks
+    // around ignored.
+    static bool CreditoBloqueado(const QString& aBloqueado);
+    // The order import's refusal: "Venda não autorizada!\r\nO cliente que você selecionou está
+    // com crédito bloqueado".
+    static QString MensagemCreditoBloqueado();
 };

@@ -1,6 +1,7 @@
 // The NFC-e numbering, batch numbers and the one-value look-ups.
 #include "domain/TConsultas.h"
 
+#include "domain/TClienteRecord.h"
 #include "platform/core/Cnpj.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
@@ -335,9 +336,7 @@ bool TConsultas::ChecarCreditoCliente(int nCliente) const
 {
     const auto v = primeiroValor(QStringLiteral("SELECT BLOQUEADO FROM CAD_CLIENTES WHERE CODIGO = :CODIGO"),
                                  {{QStringLiteral("CODIGO"), nCliente}}, QStringLiteral("BLOQUEADO"));
-    if (!v) return false;
-    const QString b = v->toString().trimmed();
-    return b == u"S" || b == u"SIM";
+    return v && TClienteRecord::CreditoBloqueado(v->toString());
 }
 
 bool TConsultas::GetChecarMesmaUF(int aCliente) const

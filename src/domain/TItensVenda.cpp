@@ -151,12 +151,19 @@ void TItensVenda::ParcelasDoCliente(zorv::db::Connection& aConexao, int aIDVenda
                                "Estorne antes o recebimento em Contas a Receber.")
                     .arg(paga->Documento.isEmpty() ? QString::number(paga->Codigo) : paga->Documento, paga->ValorPago.format(2)),
                 titulo);
-        if (TClienteRecord::SemCliente(aConexao, empresa, cliente))
+        // They go only to someone who may owe them: a customer who may buy on credit.
+        const auto credito = TClienteRecord::Credito(aConexao, cliente);
+        if (credito.SemCliente())
             throw TErroValorInvalido(
                 QStringLiteral("Esta venda tem parcelas a receber (crediário ou cheques), devidas pelo cliente: troque-o por "
                                "outro cliente identificado, nunca por nenhum nem pelo consumidor padrão.\r\n"
                                "Para vender sem cliente, exclua antes as parcelas na tela de pagamento (F5)."),
                 titulo);
+        if (!credito.Liberado())
+            throw TErroValorInvalido(credito.Mensagem()
+                                         + QStringLiteral("\r\nEsta venda tem parcelas a receber (crediário ou cheques): "
+                                                          "elas não passam a este cliente, e nada foi alterado."),
+                                     titulo);
     }
     if (titulos > 0)
         aConexao.execute(QStringLiteral("UPDATE FIN_CTARECEBER SET CLIENTE = :C, DATA_ATUALIZACAO = CURRENT_TIMESTAMP "

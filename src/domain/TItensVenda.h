@@ -88,8 +88,8 @@ public:
     // of its IDVENDA) takes any customer (its card rows follow). Otherwise
     // they move to the new one, all of them, with the sale's card receivables (whose CLIENTE
     // names who bought), unless TErroValorInvalido refuses (titled "Contas a Receber", nothing
-    // changed): the new customer is no one who could owe them (TClienteRecord::SemCliente, by
-    // the sale's own company: none, no such customer, that company's default consumer), or one
+    // changed): the new customer may not owe them (TClienteRecord::Credito: none, no such
+    // customer, any company's default consumer, an inactive register, blocked credit), or one
     // of them was received, in part or whole (their locks are taken first: a settlement running
     // at another terminal is waited for, then seen). The sale's row is locked too, so two
     // changes of its customer come one after the other. Nothing for a sale not above 0.

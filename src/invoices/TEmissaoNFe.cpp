@@ -330,10 +330,13 @@ TResultadoNFe TEmissaoNFe::verificar(const Venda& v)
                        QStringLiteral("Nesta NF-e de entrada a loja paga o valor da nota: cartão e cheque da loja não têm "
                                       "lançamento no financeiro.\r\nUse Dinheiro (sai do caixa), PIX (sai da conta do PIX) ou "
                                       "uma forma a prazo (as parcelas vão para Contas a Pagar)."));
+    // Instalments and a cheque are credit the note's customer takes: only one who may buy on
+    // credit (no default consumer, an active register, his credit not blocked, also when it was
+    // blocked after the instalments were made). Paid at once, the note goes to anyone.
+    if (v.sentido == TSentidoDinheiroNFe::Recebe && (aPrazo || v.tipoPagamento == u"FPCHEQUE"))
+        if (const QString recusa = TClienteRecord::RecusaTitulos(m_conexao, v.cliente, false); !recusa.isEmpty())
+            return recusar(TPendenciaNFe::Dados, recusa);
     if (v.sentido == TSentidoDinheiroNFe::Recebe && aPrazo) {
-        // The instalments are owed by the note's customer: the company's default consumer owes nothing.
-        if (TClienteRecord::SemCliente(m_conexao, empresa, v.cliente))
-            return recusar(TPendenciaNFe::Dados, TClienteRecord::MensagemSemCliente());
         db::Query q(m_conexao, QStringLiteral("SELECT COUNT(*), COALESCE(SUM(VALOR), 0) FROM FIN_CTARECEBER WHERE EMPRESA = :E "
                                               "AND IDVENDA = :V AND ESPECIE IN ('CREDITOLOJA', 'FBOLETO') AND %1")
                                    .arg(TMovimentosFinanceiros::SqlParcelaPropria()));
@@ -371,8 +374,8 @@ TResultadoNFe TEmissaoNFe::verificar(const Venda& v)
     }
     if (v.sentido == TSentidoDinheiroNFe::Paga && aPrazo) {
         // The instalments are the shop's debt to the note's person, a supplier of the register.
-        if (TClienteRecord::SemCliente(m_conexao, empresa, v.cliente))
-            return recusar(TPendenciaNFe::Dados, TClienteRecord::MensagemSemCliente());
+        if (const QString recusa = TClienteRecord::RecusaTitulos(m_conexao, v.cliente, true); !recusa.isEmpty())
+            return recusar(TPendenciaNFe::Dados, recusa);
         const int quantas = TContasPagarNFe::Contar(m_conexao, empresa, v.codigo);
         if (auto recusa = conferirParcelas(quantas, quantas ? TContasPagarNFe::Somar(m_conexao, empresa, v.codigo) : Money()))
             return *recusa;

@@ -147,9 +147,12 @@ TResultadoParcelas TEntradaNFe::GerarParcelas(int aVenda)
         r.Titulo = contas;
         return r;
     }
-    // The company's default consumer owes nothing: instalments need a customer of their own.
-    if (TClienteRecord::SemCliente(m_conexao, m_contexto.IDEmpresa(), cliente)) {
-        r.Mensagem = TClienteRecord::MensagemSemCliente();
+    // The instalments need someone on the other side: one who may buy on credit when he owes
+    // them, someone of his own when the shop owes them (an entry note's payables).
+    if (const QString recusa = TClienteRecord::RecusaTitulos(
+            m_conexao, cliente, TDinheiroNFe::DaNota(m_conexao, aVenda) == TSentidoDinheiroNFe::Paga);
+        !recusa.isEmpty()) {
+        r.Mensagem = recusa;
         r.Titulo = contas;
         return r;
     }
@@ -653,7 +656,7 @@ TEntradaNFe::TResultadoImportacao TEntradaNFe::ImportarPedido(int aPedido)
     }
     if (TConsultas(m_conexao, m_contexto.Empresa).ChecarCreditoCliente(c.Cliente)) {
         r.Erro = true;
-        r.Mensagem = QStringLiteral("Venda não autorizada!\r\nO cliente que você selecionou está com crédito bloqueado");
+        r.Mensagem = TClienteRecord::MensagemCreditoBloqueado();
         return r;
     }
     c.Cfop = CfopDoCliente(c.Cliente);

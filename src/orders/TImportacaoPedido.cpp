@@ -3,6 +3,7 @@
 #include "TEntregaDados.h"
 #include "TPedidoVendaDados.h"
 
+#include "domain/TClienteRecord.h"
 #include "platform/db/Query.h"
 
 #include <QStringList>
@@ -46,8 +47,7 @@ TPedidoImportavel lerPedido(Connection& c, int empresa, int pedido)
     p.Cliente = q.value(QStringLiteral("CODIGO_CLIENTE")).toInt();
     p.ClienteNome = q.value(QStringLiteral("CLIENTE_NOME")).toString().trimmed();
     p.ClienteCNPJ = q.value(QStringLiteral("CLIENTE_CNPJ")).toString().trimmed();
-    const QString bloqueado = q.value(QStringLiteral("BLOQUEADO")).toString().trimmed().toUpper();
-    p.ClienteBloqueado = bloqueado == u"S" || bloqueado == u"SIM";
+    p.ClienteBloqueado = TClienteRecord::CreditoBloqueado(q.value(QStringLiteral("BLOQUEADO")).toString());
     p.Vendedor = q.value(QStringLiteral("CODIGO_VENDEDOR")).toInt();
     p.FormaPagto = q.value(QStringLiteral("CODIGO_FORMA_PAGTO")).toInt();
     p.Transportadora = q.value(QStringLiteral("CODIGO_TRANSPORTADORA")).toInt();

@@ -296,9 +296,10 @@ TParcelamento TRecebiveisPDV::GerarCrediario(int aVenda, Money aValor)
             .toInt()
         > 0)
         throw TErroValorInvalido(QStringLiteral("Fatura já existe"), kTituloCrediario);
-    // The company's default consumer owes nothing: store credit needs a customer of its own.
-    if (TClienteRecord::SemCliente(m_conexao, v.empresa, v.cliente))
-        throw TErroValorInvalido(TClienteRecord::MensagemSemCliente(), kTituloCrediario);
+    // Store credit is owed by the sale's customer: one who may buy on credit (no default
+    // consumer, an active register, his credit not blocked).
+    if (const auto credito = TClienteRecord::Credito(m_conexao, v.cliente); !credito.Liberado())
+        throw TErroValorInvalido(credito.Mensagem(), kTituloCrediario);
     TParcelamento r = GerarParcelas(aValor, *forma, v.emissao);
     if (!r.Gerado()) throw TErroValorInvalido(r.Erro, kTituloCrediario);
     // The store-credit rows keep the sale's code as their note number.
@@ -322,10 +323,10 @@ int TRecebiveisPDV::ExcluirCrediario(int aVenda)
 void TRecebiveisPDV::DefinirClienteForma(int aVenda, int aCliente, int aForma)
 {
     zorv::db::TransactionGuard posting(m_conexao);
-    const Venda v = LerVenda(aVenda);
+    LerVenda(aVenda); // locked, and open
     // Store credit is owed by the sale's customer: with instalments generated the customer may
     // change, never go (nor become the default consumer, who owes nothing).
-    if (TClienteRecord::SemCliente(m_conexao, v.empresa, aCliente)
+    if (TClienteRecord::SemCliente(m_conexao, aCliente)
         && m_conexao
                    .scalar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE IDVENDA = :V AND ESPECIE = 'CREDITOLOJA'"),
                            {{QStringLiteral("V"), aVenda}})
@@ -399,10 +400,10 @@ int TRecebiveisPDV::GravarCheque(int aVenda, const TCheque& aCheque, Money aLimi
                              .toMoney();
     if (outros + valor > aLimite.rounded(2))
         throw TErroValorInvalido(QStringLiteral("Valor total dos Cheque a maio, corrija."), kTituloCheque);
-    // A cheque is owed by whoever wrote it: the sale's customer, never nobody nor the company's
-    // default consumer.
-    if (TClienteRecord::SemCliente(m_conexao, v.empresa, v.cliente))
-        throw TErroValorInvalido(TClienteRecord::MensagemSemCliente(), kTituloCheque);
+    // A cheque is owed by whoever wrote it: the sale's customer, one who may buy on credit
+    // (never nobody nor a default consumer, nor a customer inactive or whose credit is blocked).
+    if (const auto credito = TClienteRecord::Credito(m_conexao, v.cliente); !credito.Liberado())
+        throw TErroValorInvalido(credito.Mensagem(), kTituloCheque);
     const Params p{{QStringLiteral("EMPRESA"), v.empresa},
                    {QStringLiteral("IDVENDA"), v.codigo},
                    {QStringLiteral("IDOPERADOR"), m_contexto.Usuario},

@@ -126,9 +126,9 @@ public:
     // Store-credit instalments of aValor for the sale's customer on the sale's payment form
     // (ID_FORMAPAGTO). Throws TErroValorInvalido: no form or terms ("É necessário informar a
     // forma de pagamento"), nothing to split ("Não há saldo disponivel para gerar faturas."),
-    // rows already there ("Fatura já existe"), no customer or the company's default consumer
-    // (TClienteRecord::SemCliente: "É necessário informar um cliente"), the minimum instalment,
-    // the sale not open.
+    // rows already there ("Fatura já existe"), a customer who may not buy on credit (none, a
+    // default consumer, inactive or blocked: TClienteRecord::Credito, its text), the minimum
+    // instalment, the sale not open.
     TParcelamento GerarCrediario(int aVenda, zorv::Money aValor);
     // Deletes the sale's store-credit rows (cheques stay), in one posting that locks them:
     // refused (TErroValorInvalido, nothing deleted) when one was received in the finance
@@ -149,8 +149,8 @@ public:
 
     // Cheques: written one at a time for the sale's customer (a cheque with its Codigo: that
     // row of the sale changed); refused when the value is not above 0, the due date is missing,
-    // the sale has no customer who could owe it (TClienteRecord::SemCliente: "É necessário
-    // informar um cliente"), or the cheques would exceed aLimite.
+    // the sale's customer may not buy on credit (TClienteRecord::Credito: none, a default
+    // consumer, inactive or blocked, with its text), or the cheques would exceed aLimite.
     int GravarCheque(int aVenda, const TCheque& aCheque, zorv::Money aLimite);
     // Deletes one cheque of the sale, refused as ExcluirCrediario when it was received.
     void ExcluirCheque(int aVenda, int aCodigo);

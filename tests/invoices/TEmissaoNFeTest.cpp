@@ -259,7 +259,8 @@ TEST_F(EmissaoNFeTest, RefusalsSpendNoNumber)
          4,
          {{QStringLiteral("ID_CLIENTE"), cliente({{QStringLiteral("NOME"), QStringLiteral("CONSUMIDOR FINAL")}})}},
          TPendenciaNFe::Dados,
-         "É necessário informar um cliente"},
+         "\"CONSUMIDOR FINAL\" é o consumidor padrão: não pode comprar a prazo (crediário, cheque ou parcelas).\r\n"
+         "Informe o cliente que vai pagar, cadastrado com nome e CPF/CNPJ."},
         {"cash without register", 1, {{QStringLiteral("ID_CAIXA"), Value()}}, TPendenciaNFe::Dados, nullptr},
         // the last: the company refuses negative stock and has 1 of the 2 units
         {"stock short",

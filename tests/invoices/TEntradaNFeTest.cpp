@@ -136,7 +136,8 @@ TEST_F(EntradaNFeTest, InstalmentsAddUpToTheNoteAndAreNotSettled)
 
 // The note's instalments are owed by its customer: the company's default consumer (the
 // "CONSUMIDOR FINAL" the customer register creates, or the company's FK_CLIENTEPADRAO) owes
-// nothing, and "Gerar" is refused as for a note without customer; before, it wrote them.
+// nothing, and "Gerar" is refused, saying that the default consumer cannot buy on credit; before,
+// it wrote them.
 TEST_F(EntradaNFeTest, InstalmentsNeedACustomerOtherThanTheDefaultConsumer)
 {
     const int consumidor = cliente({{QStringLiteral("NOME"), QStringLiteral("CONSUMIDOR FINAL")},
@@ -146,12 +147,14 @@ TEST_F(EntradaNFeTest, InstalmentsNeedACustomerOtherThanTheDefaultConsumer)
     empresa(QStringLiteral("FK_CLIENTEPADRAO = :C"), {{QStringLiteral("C"), padrao}});
     const int f = forma({30, 60});
     TEntradaNFe e(conn, contexto());
-    for (const int semCliente : {consumidor, padrao}) {
+    for (const auto& [semCliente, nome] : {std::pair{consumidor, "CONSUMIDOR FINAL"}, std::pair{padrao, "CLIENTE BALCAO"}}) {
         SCOPED_TRACE(semCliente);
         const int v = nota(semCliente, f, 0, {{QStringLiteral("TOTAL_NF"), m("100")}});
         const TResultadoParcelas r = e.GerarParcelas(v);
         EXPECT_FALSE(r.Gerou);
-        EXPECT_EQ(r.Mensagem, QStringLiteral("É necessário informar um cliente"));
+        EXPECT_EQ(r.Mensagem, QStringLiteral("\"%1\" é o consumidor padrão: não pode comprar a prazo (crediário, cheque ou "
+                                             "parcelas).\r\nInforme o cliente que vai pagar, cadastrado com nome e CPF/CNPJ.")
+                                  .arg(QString::fromLatin1(nome)));
         EXPECT_EQ(r.Titulo, QStringLiteral("Contas a Receber"));
         EXPECT_EQ(e.SomarParcelas(v), Money());
     }

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <tuple>
 
 using namespace zorv::test;
 using zorv::Money;
@@ -720,9 +721,11 @@ TEST_F(RecebiveisPDVTest, TheCountersDeletionAndTheFinanceWindowMeetAtTheTitlesL
 
 // Store credit needs someone who owes it. The company's default consumer owes nothing, whether the
 // company names it (FK_CLIENTEPADRAO) or it is the "CONSUMIDOR FINAL" the customer register
-// creates, which the counter sells to by default: "Gerar Parcelas" is refused as for a sale without
-// customer (before, the sale's Cliente 1 "CONSUMIDOR FINAL" took the instalments and the NFC-e
-// said "CONSUMIDOR NÃO IDENTIFICADO"). Instalments of a real customer are not moved to it either.
+// creates, which the counter sells to by default: "Gerar Parcelas" is refused (before, the sale's
+// Cliente 1 "CONSUMIDOR FINAL" took the instalments and the NFC-e said "CONSUMIDOR NÃO
+// IDENTIFICADO"), saying that the default consumer cannot buy on credit and a named customer is
+// needed, which a sale without customer is told apart from. Instalments of a real customer are not
+// moved to it either.
 TEST_F(RecebiveisPDVTest, StoreCreditNeedsACustomerOtherThanTheDefaultConsumer)
 {
     const auto novoCliente = [&](const char* nome) {
@@ -735,10 +738,17 @@ TEST_F(RecebiveisPDVTest, StoreCreditNeedsACustomerOtherThanTheDefaultConsumer)
     const int consumidor = novoCliente("CONSUMIDOR FINAL");
     const int balcao = novoCliente("CLIENTE DO BALCAO");
     empresa(QStringLiteral("FK_CLIENTEPADRAO = :C"), {{QStringLiteral("C"), balcao}});
-    const std::pair<const char*, int> semCliente[] = {
-        {"nenhum", 0}, {"CONSUMIDOR FINAL", consumidor}, {"cliente padrão da empresa", balcao}};
+    const auto padrao = [](const char* nome) {
+        return QStringLiteral("\"%1\" é o consumidor padrão: não pode comprar a prazo (crediário, cheque ou parcelas).\r\n"
+                              "Informe o cliente que vai pagar, cadastrado com nome e CPF/CNPJ.")
+            .arg(QString::fromUtf8(nome));
+    };
+    const std::tuple<const char*, int, QString> semCliente[] = {
+        {"nenhum", 0, QStringLiteral("É necessário informar um cliente")},
+        {"CONSUMIDOR FINAL", consumidor, padrao("CONSUMIDOR FINAL")},
+        {"cliente padrão da empresa", balcao, padrao("CLIENTE DO BALCAO")}};
     TRecebiveisPDV r(conn, contexto);
-    for (const auto& [nome, codigo] : semCliente) {
+    for (const auto& [nome, codigo, mensagem] : semCliente) {
         SCOPED_TRACE(nome);
         const int v = vendaDe("100");
         r.DefinirClienteForma(v, codigo, crediario);
@@ -746,7 +756,7 @@ TEST_F(RecebiveisPDVTest, StoreCreditNeedsACustomerOtherThanTheDefaultConsumer)
             r.GerarCrediario(v, Money(100));
             ADD_FAILURE() << "store credit owed by nobody";
         } catch (const TErroValorInvalido& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("É necessário informar um cliente"));
+            EXPECT_EQ(e.message(), mensagem);
             EXPECT_EQ(e.Titulo(), QStringLiteral("Contas a Receber"));
         }
         EXPECT_EQ(linhas("FIN_CTARECEBER", v), 0);
@@ -763,10 +773,11 @@ TEST_F(RecebiveisPDVTest, StoreCreditNeedsACustomerOtherThanTheDefaultConsumer)
     }
 }
 
-// The default consumer is the sale's company's own: a customer that company 2 names its default
-// consumer (FK_CLIENTEPADRAO) is a real customer at company 1, who may owe its store credit, and
-// no one at company 2. The "CONSUMIDOR FINAL" the register creates owes nothing anywhere.
-TEST_F(RecebiveisPDVTest, TheDefaultConsumerIsThatOfTheSalesCompany)
+// A default consumer owes nothing anywhere: the customer that company 2 names its default consumer
+// (FK_CLIENTEPADRAO) is no customer for store credit at company 1 either (before, company 1's
+// counter gave him store credit), nor is company 1's at company 2, nor the "CONSUMIDOR FINAL" the
+// register creates.
+TEST_F(RecebiveisPDVTest, TheDefaultConsumerOfAnyCompanyOwesNothing)
 {
     const auto novoCliente = [&](const char* nome) {
         return conn
@@ -777,6 +788,7 @@ TEST_F(RecebiveisPDVTest, TheDefaultConsumerIsThatOfTheSalesCompany)
     const int ze = novoCliente("MERCEARIA DO ZE");
     const int balcao = novoCliente("BALCAO DA MATRIZ");
     const int consumidor = novoCliente("CONSUMIDOR FINAL");
+    const int outro = novoCliente("MERCEARIA DA ANA");
     empresa(QStringLiteral("FK_CLIENTEPADRAO = :C"), {{QStringLiteral("C"), balcao}});
     conn.execute(QStringLiteral("INSERT INTO CONFIG_EMPRESAS (EMPRESA, RAZAO_SOCIAL, FK_CLIENTEPADRAO, END_UF) "
                                 "VALUES (2, 'MERCADO CENTRAL FILIAL', :C, 'SP')"),
@@ -786,10 +798,11 @@ TEST_F(RecebiveisPDVTest, TheDefaultConsumerIsThatOfTheSalesCompany)
         int empresa, cliente;
         bool semCliente;
     } casos[] = {
-        {"company 2's default consumer sold by company 1", 1, ze, false},
+        {"company 2's default consumer sold by company 1", 1, ze, true},
         {"company 2's default consumer sold by company 2", 2, ze, true},
         {"company 1's default consumer sold by company 1", 1, balcao, true},
-        {"company 1's default consumer sold by company 2", 2, balcao, false},
+        {"company 1's default consumer sold by company 2", 2, balcao, true},
+        {"a customer no company names", 2, outro, false},
         {"the register's CONSUMIDOR FINAL at company 1", 1, consumidor, true},
         {"the register's CONSUMIDOR FINAL at company 2", 2, consumidor, true},
         {"none", 2, 0, true},
@@ -798,7 +811,7 @@ TEST_F(RecebiveisPDVTest, TheDefaultConsumerIsThatOfTheSalesCompany)
     TRecebiveisPDV r(conn, contexto);
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        EXPECT_EQ(TClienteRecord::SemCliente(conn, c.empresa, c.cliente), c.semCliente);
+        EXPECT_EQ(TClienteRecord::SemCliente(conn, c.cliente), c.semCliente);
         // The store credit of a sale of that company follows the same judgement.
         const int v = vendaDe("100");
         conn.execute(QStringLiteral("UPDATE VENDAS SET EMPRESA = :E, ID_CLIENTE = :C, ID_FORMAPAGTO = :F WHERE CODIGO = :V"),
@@ -818,9 +831,10 @@ TEST_F(RecebiveisPDVTest, TheDefaultConsumerIsThatOfTheSalesCompany)
     }
 }
 
-// A cheque is owed by whoever wrote it: a sale without a customer, or with the company's default
-// consumer, takes none ("É necessário informar um cliente"; before, the cheque was written with no
-// CLIENTE, a receivable nobody owed). With a customer, the cheque is his.
+// A cheque is owed by whoever wrote it: a sale without a customer ("É necessário informar um
+// cliente"), or with the company's default consumer (who cannot buy on credit), takes none
+// (before, the cheque was written with no CLIENTE, a receivable nobody owed). With a customer,
+// the cheque is his.
 TEST_F(RecebiveisPDVTest, AChequeNeedsACustomer)
 {
     const int balcao = conn.scalar(QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, ATIVO) VALUES ('CLIENTE DO BALCAO', 'SIM') "
@@ -829,8 +843,12 @@ TEST_F(RecebiveisPDVTest, AChequeNeedsACustomer)
     empresa(QStringLiteral("FK_CLIENTEPADRAO = :C"), {{QStringLiteral("C"), balcao}});
     const TCheque cheque{0, QStringLiteral("000301"), QDate::currentDate().addDays(15), m("30"), QStringLiteral("BANCO 001")};
     TRecebiveisPDV r(conn, contexto);
-    const std::pair<const char*, int> semCliente[] = {{"nenhum", 0}, {"cliente padrão da empresa", balcao}};
-    for (const auto& [nome, codigo] : semCliente) {
+    const std::tuple<const char*, int, QString> semCliente[] = {
+        {"nenhum", 0, QStringLiteral("É necessário informar um cliente")},
+        {"cliente padrão da empresa", balcao,
+         QStringLiteral("\"CLIENTE DO BALCAO\" é o consumidor padrão: não pode comprar a prazo (crediário, cheque ou "
+                        "parcelas).\r\nInforme o cliente que vai pagar, cadastrado com nome e CPF/CNPJ.")}};
+    for (const auto& [nome, codigo, mensagem] : semCliente) {
         SCOPED_TRACE(nome);
         const int v = vendaDe("100");
         r.DefinirClienteForma(v, codigo, 0);
@@ -838,7 +856,7 @@ TEST_F(RecebiveisPDVTest, AChequeNeedsACustomer)
             r.GravarCheque(v, cheque, Money(100));
             ADD_FAILURE() << "a cheque owed by nobody";
         } catch (const TErroValorInvalido& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("É necessário informar um cliente"));
+            EXPECT_EQ(e.message(), mensagem);
             EXPECT_EQ(e.Titulo(), QStringLiteral("Recebimento de Cheque"));
         }
         EXPECT_EQ(linhas("FIN_CTARECEBER", v), 0);

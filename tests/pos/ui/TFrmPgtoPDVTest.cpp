@@ -759,6 +759,54 @@ TEST_F(PgtoPDVTest, CardDialogDeletesEveryUnsettledCardRowAndItsExitClearsTheSal
     }
 }
 
+// Store credit asked with "CONSUMIDOR FINAL" in the customer field (the counter's default
+// customer) is refused saying that the default consumer cannot buy on credit and a named customer
+// is needed; with the field empty, that a customer is missing; for a customer whose credit is
+// blocked, the order import's text and why (before, all of them read "É necessário informar um
+// cliente", and the blocked customer got his instalments). Nothing is written.
+TEST_F(PgtoPDVTest, StoreCreditSaysWhyTheCustomerInTheFieldCannotHaveIt)
+{
+    const auto novo = [&](const char* nome, const char* bloqueado) {
+        return conn
+            .scalar(QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, ATIVO, BLOQUEADO) VALUES (:N, 'SIM', :B) RETURNING CODIGO"),
+                    {{QStringLiteral("N"), QString::fromUtf8(nome)}, {QStringLiteral("B"), QString::fromUtf8(bloqueado)}})
+            .toInt();
+    };
+    const struct {
+        const char* nome;
+        int cliente;
+        QString nomeMostrado, mensagem;
+    } casos[] = {
+        {"no customer", 0, QString(), QStringLiteral("É necessário informar um cliente")},
+        {"the default consumer", novo("CONSUMIDOR FINAL", "NAO"), QStringLiteral("CONSUMIDOR FINAL"),
+         QStringLiteral("\"CONSUMIDOR FINAL\" é o consumidor padrão: não pode comprar a prazo (crediário, cheque ou "
+                        "parcelas).\r\nInforme o cliente que vai pagar, cadastrado com nome e CPF/CNPJ.")},
+        {"a blocked customer", novo("MARIA", "SIM"), QStringLiteral("MARIA"),
+         QStringLiteral("Venda não autorizada!\r\nO cliente que você selecionou está com crédito bloqueado: \"MARIA\" não "
+                        "pode comprar a prazo (crediário, cheque ou parcelas) enquanto o crédito estiver bloqueado no "
+                        "cadastro de clientes. À vista, a venda continua permitida.")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int v = vendaDe("100");
+        conn.execute(
+            QStringLiteral("UPDATE VENDAS SET ID_CLIENTE = :C WHERE CODIGO = :V"),
+            {{QStringLiteral("C"), c.cliente > 0 ? zorv::db::Value(c.cliente) : zorv::db::Value()}, {QStringLiteral("V"), v}});
+        TFrmGeraParcelasPDV d(v, Money(100), conn, TContextoVenda{1, QStringLiteral("CAIXA01"), 1, {}});
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        EXPECT_EQ(d.edtClienteNome->text(), c.nomeMostrado);
+        if (d.cbxFormaPagto->currentIndex() < 0) d.cbxFormaPagto->setCurrentIndex(0);
+        script.then(answer::key(Qt::Key_Return));
+        QTest::keyClick(&d, Qt::Key_F3);
+        const QStringList caixas = mostradas(); // the box shows a line break as "\n"
+        ASSERT_EQ(caixas.size(), 1);
+        EXPECT_TRUE(caixas[0].contains(QString(c.mensagem).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))))
+            << caixas[0].toStdString();
+        EXPECT_EQ(linhas(v), 0);
+    }
+}
+
 // The cheques are typed in the grid: each cell takes only what its column holds, a row is
 // written when the cursor leaves it, a refused row stays to be corrected, a cheque typed again
 // changes its own row, and "Gravar"/"Sair" are the buttons.
