@@ -501,10 +501,11 @@ void TFrmDashboard::DesenharGraficos(const TDashboard& aDados)
         auto* c = new QChart();
         titulo(c, QStringLiteral("10 Produto mais Vendidos"));
         auto* conjunto = new QBarSet(QStringLiteral("10 Produto mais Vendidos"));
-        QStringList nomes;
+        // The categories are the ranks: two products of the same description keep a bar each.
+        QStringList posicoes;
         for (auto i = aDados.ProdutosMaisVendidos.size() - 1; i >= 0; --i) {
             const TPontoGrafico& p = aDados.ProdutosMaisVendidos.at(i);
-            nomes << p.Rotulo;
+            posicoes << QString::number(i + 1);
             *conjunto << zorv::finance::valorGrafico(p.Valor);
         }
         // Light bars under the names, as wide as their rows; the plot takes the chart's width and
@@ -516,7 +517,7 @@ void TFrmDashboard::DesenharGraficos(const TDashboard& aDados)
         s->append(conjunto);
         c->addSeries(s);
         auto* eixo = new QBarCategoryAxis(c);
-        eixo->append(nomes);
+        eixo->append(posicoes);
         c->addAxis(eixo, Qt::AlignLeft);
         s->attachAxis(eixo);
         auto* valores = new QValueAxis(c);
