@@ -270,13 +270,28 @@ QStringList TTextosPDV::ResumoCaixa(zorv::db::Connection& c, int aEmpresa, int a
         c, QStringLiteral("SELECT COALESCE(SUM(V.TOTAL_NF), 0) AS TOTAL, COALESCE(SUM(V.VLR_DESCONTO), 0) AS DESCONTO, "
                           "COALESCE(SUM(V.VALORDINHEIRO), 0) AS DINHEIRO, "
                           "COALESCE(SUM(V.VALORCARTAOCREDITO), 0) AS CREDITO, "
-                          "COALESCE(SUM(V.VALORCARTAODEBITO), 0) AS DEBITO FROM VENDAS V WHERE ")
+                          "COALESCE(SUM(V.VALORCARTAODEBITO), 0) AS DEBITO, COALESCE(SUM(V.VLR_PIX), 0) AS PIX, "
+                          "COALESCE(SUM(V.VALORPRAZO), 0) AS PRAZO, COALESCE(SUM(V.VALORCHEQUE), 0) AS CHEQUE "
+                          "FROM VENDAS V WHERE ")
                + vendidas + filtro);
     q.bind(p).open();
     q.next();
-    const Money total = q.value(QStringLiteral("TOTAL")).toMoney(), desconto = q.value(QStringLiteral("DESCONTO")).toMoney(),
-                dinheiro = q.value(QStringLiteral("DINHEIRO")).toMoney(), credito = q.value(QStringLiteral("CREDITO")).toMoney(),
-                debito = q.value(QStringLiteral("DEBITO")).toMoney();
+    const auto valor = [&](const char* coluna) { return q.value(QLatin1String(coluna)).toMoney(); };
+    const Money total = valor("TOTAL"), desconto = valor("DESCONTO");
+    // The payment registers, each at the centavo as the sale stored it: cash kept (change
+    // already out), the cards, PIX, store credit and cheques. What the sales took that none of
+    // these names is "Outros", so the registers always add up to the net sales.
+    const std::pair<QString, Money> formas[] = {
+        {QStringLiteral("Dinheiro"), valor("DINHEIRO").rounded(2)},
+        {QStringLiteral("TEFPos-Credito"), valor("CREDITO").rounded(2)},
+        {QStringLiteral("TEFPos-Debito"), valor("DEBITO").rounded(2)},
+        {QStringLiteral("PIX"), valor("PIX").rounded(2)},
+        {QStringLiteral("Crediario"), valor("PRAZO").rounded(2)},
+        {QStringLiteral("Cheque"), valor("CHEQUE").rounded(2)},
+    };
+    const Money dinheiro = formas[0].second;
+    Money outros = total.rounded(2);
+    for (const auto& f : formas) outros = outros - f.second;
     q.close();
     const Money cancelado =
         c.scalar(QStringLiteral("SELECT COALESCE(SUM(V.TOTAL_NF), 0) FROM VENDAS V WHERE ") + canceladas + filtro, p).toMoney();
@@ -351,13 +366,13 @@ QStringList TTextosPDV::ResumoCaixa(zorv::db::Connection& c, int aEmpresa, int a
                                                    {{QStringLiteral("CAIXA"), aIdCaixa}})
                                               .toMoney()
                                         : Money();
-    l << Centralizar(QStringLiteral(" REGISTRADORES DE PAGAMENTO "), u'-')
-      << L(QStringLiteral("Saldo Inicial"), 50) + u' ' + R(Valor(abertura), 10)
-      << L(QStringLiteral("Dinheiro"), 50) + u' ' + R(Valor(dinheiro), 10)
-      << L(QStringLiteral("TEFPos-Credito"), 50) + u' ' + R(Valor(credito), 10)
-      << L(QStringLiteral("TEFPos-Debito"), 50) + u' ' + R(Valor(debito), 10) << R(tracos(12), 61)
-      << L(QStringLiteral("TOTAL DA GAVETA"), 50) + u' ' + R(Valor(abertura + dinheiro + reforco - sangria), 10)
-      << QStringLiteral(" ") << QStringLiteral(" ") << QStringLiteral("_________________________________________")
-      << QStringLiteral("Assinatura") << QStringLiteral(" ");
+    const auto registrador = [](const QString& rotulo, Money v) { return L(rotulo, 50) + u' ' + R(Valor(v), 10); };
+    l << Centralizar(QStringLiteral(" REGISTRADORES DE PAGAMENTO "), u'-');
+    for (const auto& [rotulo, v] : formas) l << registrador(rotulo, v);
+    l << registrador(QStringLiteral("Outros"), outros) << R(tracos(12), 61) << registrador(QStringLiteral("TOTAL"), total)
+      << QStringLiteral(" ") << registrador(QStringLiteral("Saldo Inicial"), abertura)
+      << registrador(QStringLiteral("TOTAL DA GAVETA"), abertura + dinheiro + reforco - sangria) << QStringLiteral(" ")
+      << QStringLiteral(" ") << QStringLiteral("_________________________________________") << QStringLiteral("Assinatura")
+      << QStringLiteral(" ");
     return l;
 }

@@ -44,9 +44,12 @@ public:
 
     // The cash summary of register aIdCaixa (when above 0; otherwise the sales of aData, today
     // when invalid) of company aEmpresa, and of user aIdUsuario when above 0. It counts the
-    // completed sales only (TRANSMITIDO, CONTIGENCIA, FATURADO) and the cancelled ones apart;
-    // cash is the cash kept (cash handed in less change), cards are counted once and never
-    // in the drawer, and the drawer holds the opening balance, the cash, supplies less bleeds.
+    // completed sales only (TRANSMITIDO, CONTIGENCIA, FATURADO) and the cancelled ones apart.
+    // The payment registers are the sales by form: cash kept (cash handed in less change),
+    // credit and debit cards, PIX, store credit ("Crediario"), cheques, and "Outros" for what
+    // the sales took in none of these; under them their "TOTAL", which is always the net sales.
+    // The drawer ("TOTAL DA GAVETA", after the opening balance) holds the opening balance, the
+    // cash, supplies less bleeds: cards, PIX, store credit and cheques never count in it.
     // The ICMS block shows the rates of those sales' items, and is left out when they have none.
     static QStringList ResumoCaixa(zorv::db::Connection& aConexao, int aEmpresa, int aIdUsuario, int aIdCaixa, QDate aData,
                                    const QDateTime& aAgora = QDateTime::currentDateTime());

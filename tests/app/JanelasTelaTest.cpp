@@ -29,6 +29,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -46,6 +47,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <typeinfo>
 
@@ -572,4 +574,90 @@ TEST_F(JanelasTelaTest, TheInventoryCountsSearchOpensInsideTheScreen)
         ui::answer::reject()));
     balanco->actProcurarExecute();
     EXPECT_TRUE(aberta);
+}
+
+// The dashboard on a 1024x768 screen after a month of ten best sellers with the long names real
+// shops give products: each name reads on its bar, the best seller on top, in a font its row
+// holds (cut with an ellipsis to the room the row has, never to the ellipsis alone), and its
+// row's tooltip holds the whole name and the quantity.
+TEST_F(JanelasTelaTest, TheDashboardsTenBestSellersShowTheirNames)
+{
+    DadosDaLoja();
+    const char* const outros[] = {"MOCHILA ESCOLAR INFANTIL COM RODINHAS ESTAMPADA",
+                                  "LAPIS PRETO HB N2 CAIXA COM 12 UNIDADES",
+                                  "BORRACHA BRANCA MACIA GRANDE",
+                                  "APONTADOR COM DEPOSITO DUPLO",
+                                  "ESTOJO ESCOLAR DUPLO ZIPER",
+                                  "MARCA TEXTO AMARELO FLUORESCENTE"};
+    {
+        db::ConnectionParams p;
+        p.database = DataRoot::defaultDatabase();
+        db::Connection c;
+        c.open(p);
+        int n = 0;
+        for (const char* descricao : outros) {
+            const int produto =
+                c.scalar(
+                     QStringLiteral("INSERT INTO CAD_PRODUTOS (EMPRESA, REFERENCIA, DESCRICAO, PRC_VENDA, ESTOQUESALDO, "
+                                    "ATIVO) VALUES (1, :R, :D, 12.5, 100, 'SIM') RETURNING CODIGO"),
+                     {{QStringLiteral("R"), QString::number(2001 + n)}, {QStringLiteral("D"), QString::fromLatin1(descricao)}})
+                    .toInt();
+            const int venda = c.scalar(QStringLiteral("INSERT INTO VENDAS (EMPRESA, EMISSAO, OPERACAO, STATUS, TOTAL_NF, "
+                                                      "VALORDINHEIRO) VALUES (1, CURRENT_DATE, 'SAIDA', 'FECHADO', 25, 25) "
+                                                      "RETURNING CODIGO"))
+                                  .toInt();
+            ++n;
+            c.execute(QStringLiteral("INSERT INTO VENDAS_ITENS (CODIGO, ITEM, ID_PRODUTO, QUANTIDADE) VALUES (:V, 1, :P, :Q)"),
+                      {{QStringLiteral("V"), venda}, {QStringLiteral("P"), produto}, {QStringLiteral("Q"), n}});
+        }
+    }
+    auto* painel = principal->findChild<TFrmDashboard*>();
+    ASSERT_NE(painel, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !painel->Carregando(); }, 20000));
+    QSignalSpy desenhado(painel, &TFrmDashboard::Desenhado);
+    painel->AtualizarGrafico();
+    ASSERT_TRUE(desenhado.wait(20000));
+    QCoreApplication::processEvents();
+    // Nothing of the page is cut, the charts' labels included.
+    const QStringList fora = medir(principal.get(), QStringLiteral("Dashboard"));
+    EXPECT_TRUE(fora.isEmpty()) << fora.join(u'\n').toStdString();
+
+    // The month's best sellers, the first on top: the four of the week's sales, then these.
+    QStringList nomes{QStringLiteral("CADERNO UNIVERSITARIO 10 MATERIAS 200 FOLHAS CAPA DURA"),
+                      QStringLiteral("CANETA ESFEROGRAFICA AZUL 1.0MM"), QStringLiteral("PAPEL SULFITE A4 75G RESMA 500 FOLHAS"),
+                      QStringLiteral("COLA BRANCA ESCOLAR LAVAVEL 90G")};
+    QStringList quantidades{QStringLiteral("16"), QStringLiteral("9"), QStringLiteral("8"), QStringLiteral("7")};
+    for (int k = 5; k >= 0; --k) {
+        nomes << QString::fromLatin1(outros[k]);
+        quantidades << QString::number(k + 1);
+    }
+    QWidget* escritos = painel->NomesMaisVendidos;
+    ASSERT_TRUE(escritos->isVisible());
+    EXPECT_TRUE(painel->ProdutosMaisVendidos->rect().contains(
+        QRect(escritos->mapTo(painel->ProdutosMaisVendidos, QPoint(0, 0)), escritos->size())));
+    const auto linhas = painel->LinhasMaisVendidos();
+    ASSERT_EQ(linhas.size(), nomes.size());
+    int acima = -1;
+    for (qsizetype k = 0; k < linhas.size(); ++k) {
+        const auto& l = linhas.at(k);
+        SCOPED_TRACE(l.Nome.toStdString() + " shown as " + l.Mostrado.toStdString());
+        EXPECT_EQ(l.Nome, nomes.at(k));
+        EXPECT_EQ(l.Quantidade, quantidades.at(k));
+        // Whole, or its beginning (a dozen letters at least) and the ellipsis.
+        const QString inicio = l.Mostrado.endsWith(QChar(0x2026)) ? l.Mostrado.chopped(1) : l.Mostrado;
+        EXPECT_TRUE(l.Nome.startsWith(inicio));
+        EXPECT_TRUE(inicio == l.Nome || inicio.trimmed().size() >= 12);
+        // Its text fits its row, within the drawing, below the row above.
+        EXPECT_LE(l.AlturaTexto, l.Area.height());
+        EXPECT_GE(l.AlturaTexto, 10);
+        EXPECT_TRUE(escritos->rect().contains(l.Area));
+        EXPECT_GE(l.Area.top(), acima);
+        acima = l.Area.bottom();
+        // The row's tooltip: the whole name and the quantity.
+        QToolTip::hideText();
+        QHelpEvent dica(QEvent::ToolTip, l.Area.center(), escritos->mapToGlobal(l.Area.center()));
+        QCoreApplication::sendEvent(escritos, &dica);
+        EXPECT_EQ(QToolTip::text(), l.Nome + QStringLiteral("\nQuantidade vendida: ") + l.Quantidade);
+    }
+    QToolTip::hideText();
 }

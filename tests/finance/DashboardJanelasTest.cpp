@@ -204,6 +204,35 @@ TEST_F(DashboardJanelasTest, OpenCashHalfPieShowsItsAmounts)
     EXPECT_TRUE(w.lblLegendaPie->text().contains(QStringLiteral("Entrada: R$ 1.234,50")));
 }
 
+// Two best sellers of the same description (two sizes registered alike) keep a row and a bar
+// each, in their order.
+TEST_F(DashboardJanelasTest, BestSellersOfTheSameNameKeepARowEach)
+{
+    const int outro = conn.scalar(QStringLiteral("INSERT INTO CAD_PRODUTOS (EMPRESA, REFERENCIA, DESCRICAO, ATIVO) VALUES "
+                                                 "(1, 'A2', 'ARROZ 5KG', 'SIM') RETURNING CODIGO"))
+                          .toInt();
+    const int v = venda(1, "2026-01-20", "30", "FATURADO", 0, "30", "0");
+    conn.execute(QStringLiteral("INSERT INTO VENDAS_ITENS (CODIGO, ITEM, ID_PRODUTO, QUANTIDADE) VALUES (:V, 1, :P, 5)"),
+                 {{QStringLiteral("V"), v}, {QStringLiteral("P"), outro}});
+    TFrmDashboard w;
+    w.resize(1024, 700);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.Carregando(); }, 20000));
+    QCoreApplication::processEvents();
+    auto* barras = qobject_cast<QHorizontalBarSeries*>(w.ProdutosMaisVendidos->chart()->series().value(0));
+    ASSERT_NE(barras, nullptr);
+    auto* eixo = qobject_cast<QBarCategoryAxis*>(barras->attachedAxes().value(0));
+    if (!eixo) eixo = qobject_cast<QBarCategoryAxis*>(barras->attachedAxes().value(1));
+    ASSERT_NE(eixo, nullptr);
+    EXPECT_EQ(eixo->count(), 2);
+    const auto linhas = w.LinhasMaisVendidos();
+    ASSERT_EQ(linhas.size(), 2);
+    EXPECT_EQ(linhas.at(0).Quantidade, QStringLiteral("5"));
+    EXPECT_EQ(linhas.at(1).Quantidade, QStringLiteral("2"));
+    EXPECT_LE(linhas.at(0).Area.bottom(), linhas.at(1).Area.top());
+    EXPECT_TRUE(w.NomesMaisVendidos->rect().contains(linhas.at(1).Area));
+}
+
 TEST_F(DashboardJanelasTest, DemonstrativosDaEmpresaEPeriodoInvalido)
 {
     QPointer<TFrmDemonstrativos> w = TfrmUniversal::Criar<TFrmDemonstrativos>();

@@ -6,13 +6,23 @@
 #include <gtest/gtest.h>
 
 #include "foundation/ui/TFrmPDVPrint.h"
+#include "pos/TCaixaSessao.h"
+#include "pos/TManutencaoNFCe.h"
+#include "pos/TNFCeService.h"
+#include "pos/TPagamentoPDV.h"
+#include "pos/TRegistraPgtPDV.h"
+#include "pos/TSangriaSuprimento.h"
 #include "pos/TTextosPDV.h"
 #include "pos/ui/TSessaoPDV.h"
 
 #include <QFileDialog>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextEdit>
+
+#include <cstdio>
+#include <map>
 
 using namespace zorv::test;
 using zorv::Money;
@@ -121,11 +131,17 @@ const QStringList kResumo{
     QStringLiteral("TOTAL                                                  -15,00"),
     QStringLiteral(" "),
     QStringLiteral("------------------ REGISTRADORES DE PAGAMENTO ------------------"),
-    QStringLiteral("Saldo Inicial                                          100,00"),
     QStringLiteral("Dinheiro                                                70,00"),
     QStringLiteral("TEFPos-Credito                                          50,00"),
     QStringLiteral("TEFPos-Debito                                           30,00"),
+    QStringLiteral("PIX                                                      0,00"),
+    QStringLiteral("Crediario                                                0,00"),
+    QStringLiteral("Cheque                                                   0,00"),
+    QStringLiteral("Outros                                                   0,00"),
     QStringLiteral("                                                 ------------"),
+    QStringLiteral("TOTAL                                                  150,00"),
+    QStringLiteral(" "),
+    QStringLiteral("Saldo Inicial                                          100,00"),
     QStringLiteral("TOTAL DA GAVETA                                        155,00"),
     QStringLiteral(" "),
     QStringLiteral(" "),
@@ -453,4 +469,232 @@ TEST_F(TextosPDVTest, PreviewSavesTheTextAndPrintsNothingWhenEmpty)
     vazio.btnImprimir->click();
     EXPECT_FALSE(QFile::exists(vazio.FPorta));
     EXPECT_TRUE(mostradas().isEmpty());
+}
+
+// The register's sales in every form, paid through the payment window's rules (cash above the
+// sale gives change), concluded and posted to the register and the bank as the counter posts
+// them, one cancelled afterwards: the payment registers name every form and add up to the net
+// sales, and the drawer is the one the closing counts.
+class ResumoFormasTest : public ModuloPDVTest {
+protected:
+    void SetUp() override
+    {
+        ModuloPDVTest::SetUp();
+        caixa = conn.scalar(QStringLiteral("INSERT INTO CAIXA (EMPRESA, ID_USUARIO, NOME_TERMINAL, STATUS, DATA_ABRE_CAIXA, "
+                                           "VLR_ABRE_CAIXA) VALUES (1, 1, 'CAIXA01', 'ABERTO', CURRENT_DATE, 100) RETURNING ID"))
+                    .toInt();
+        banco = conn.scalar(QStringLiteral("INSERT INTO CONTA_CORRENTE (EMPRESA, AGENCIA, CTA_CORRENTE, SALDO) "
+                                           "VALUES (1, '0001', '12345', 0) RETURNING CODIGO"))
+                    .toInt();
+    }
+    struct Pagamento {
+        TEspeciePagamento especie;
+        Money valor;
+    };
+    // A sale of aTotal (after aDesconto) on the register, paid, concluded and posted.
+    int vender(bool fiscal, Money aTotal, Money aDesconto, const std::vector<Pagamento>& pagamentos)
+    {
+        const int v = venda();
+        conn.execute(QStringLiteral("UPDATE VENDAS SET ID_CAIXA = :C, TIPO_NF = :T, OPERACAO = 'SAIDA', TOTAL_NF = :TOTAL, "
+                                    "VLR_DESCONTO = :D, VALOR_PRODUTOS = :P WHERE CODIGO = :V"),
+                     {{QStringLiteral("C"), caixa},
+                      {QStringLiteral("T"), fiscal ? QStringLiteral("NFCE") : QStringLiteral("PDV")},
+                      {QStringLiteral("TOTAL"), aTotal},
+                      {QStringLiteral("D"), aDesconto},
+                      {QStringLiteral("P"), aTotal + aDesconto},
+                      {QStringLiteral("V"), v}});
+        TPagamentoPDV p;
+        p.CarregarVenda(conn, v);
+        for (const Pagamento& pg : pagamentos) {
+            EXPECT_FALSE(p.PodeReceberValor(pg.especie, pg.valor).Recusado()) << pg.valor.format(2).toStdString();
+            p.Receber(pg.especie, pg.valor);
+        }
+        EXPECT_TRUE(p.Quitado());
+        p.GravarNaVenda(conn);
+        conn.execute(QStringLiteral("UPDATE VENDAS SET STATUS = :S WHERE CODIGO = :V"),
+                     {{QStringLiteral("S"), fiscal ? QStringLiteral("TRANSMITIDO") : QStringLiteral("FATURADO")},
+                      {QStringLiteral("V"), v}});
+        TRegistraPgtPDV r(conn);
+        r.NaturezaFiscal = QStringLiteral("NFCE");
+        r.TipoVendaFiscal = fiscal;
+        r.UsuarioID = 1;
+        r.IDBancoPIX = banco;
+        EXPECT_TRUE(r.Registrar(v));
+        return v;
+    }
+    // The cancellation as the NFC-e maintenance records it (with the authority's event for an NFC-e).
+    void cancelar(int v, bool fiscal)
+    {
+        TCancelamentoNFCe evento;
+        evento.Registrado = true;
+        evento.Codigo = 135;
+        evento.Motivo = QStringLiteral("Evento registrado e vinculado a NFC-e");
+        evento.Protocolo = QStringLiteral("135260000000001");
+        evento.Data = QDateTime::currentDateTime();
+        EXPECT_TRUE(TManutencaoNFCe(conn, ContextoDaSessao()).RegistrarCancelamento(v, fiscal ? &evento : nullptr));
+    }
+    // The summary's lines from its payment registers' band to the drawer.
+    QStringList registradores(const QStringList& resumo)
+    {
+        const auto inicio = resumo.indexOf(QStringLiteral("------------------ REGISTRADORES DE PAGAMENTO ------------------"));
+        qsizetype fim = inicio;
+        while (fim >= 0 && fim < resumo.size() && !resumo.at(fim).startsWith(QStringLiteral("TOTAL DA GAVETA"))) ++fim;
+        return inicio < 0 || fim >= resumo.size() ? QStringList() : resumo.mid(inicio, fim - inicio + 1);
+    }
+    // The amount of the line that starts with aRotulo (then blanks); none when there is no such line.
+    static std::optional<Money> valorDe(const QStringList& resumo, const QString& aRotulo)
+    {
+        for (const QString& l : resumo)
+            if (l.size() == 61 && l.startsWith(aRotulo) && l.mid(aRotulo.size(), 50 - aRotulo.size()).trimmed().isEmpty())
+                return Money::parse(l.right(10).trimmed());
+        return std::nullopt;
+    }
+
+    int caixa = 0, banco = 0;
+};
+
+TEST_F(ResumoFormasTest, RegistersOfEveryFormAddUpToTheNetSales)
+{
+    using E = TEspeciePagamento;
+    vender(true, m("50"), Money(), {{E::Dinheiro, m("100")}}); // 50,00 of change
+    vender(false, m("80"), m("5"), {{E::Credito, m("80")}});
+    vender(true, m("45,80"), Money(), {{E::Debito, m("45,80")}});
+    vender(true, m("34,50"), Money(), {{E::PIX, m("34,50")}});
+    vender(false, m("29,40"), Money(), {{E::Parcelado, m("29,40")}});
+    vender(false, m("40"), Money(), {{E::Cheque, m("40")}});
+    vender(true, m("26"), Money(), {{E::Debito, m("10")}, {E::Dinheiro, m("20")}}); // 4,00 of change
+    // A sale an earlier version stored as received in a form the counter does not name (a voucher).
+    conn.execute(QStringLiteral("INSERT INTO VENDAS (EMPRESA, ID_USUARIO, ID_CAIXA, STATUS, OPERACAO, TIPO_NF, TOTAL_NF, "
+                                "VALORRECEBIDO, EMISSAO) VALUES (1, 1, :C, 'FATURADO', 'SAIDA', 'PDV', 15, 15, CURRENT_DATE)"),
+                 {{QStringLiteral("C"), caixa}});
+    cancelar(vender(false, m("60"), Money(), {{E::Dinheiro, m("60")}}), false);
+    cancelar(vender(true, m("12,30"), Money(), {{E::PIX, m("12,30")}}), true);
+    // Still open: counts nowhere.
+    conn.execute(QStringLiteral("UPDATE VENDAS SET ID_CAIXA = :C, OPERACAO = 'SAIDA', TIPO_NF = 'PDV', TOTAL_NF = 999, "
+                                "VALORDINHEIRO = 999 WHERE CODIGO = :V"),
+                 {{QStringLiteral("C"), caixa}, {QStringLiteral("V"), venda()}});
+
+    const QStringList resumo = TTextosPDV::ResumoCaixa(conn, 1, 1, caixa, QDate());
+    EXPECT_TRUE(resumo.contains(QStringLiteral("=Venda Liquida                                         320,70")))
+        << resumo.join(u'\n').toStdString();
+    EXPECT_EQ(registradores(resumo).join(u'\n').toStdString(),
+              QStringList({
+                              QStringLiteral("------------------ REGISTRADORES DE PAGAMENTO ------------------"),
+                              QStringLiteral("Dinheiro                                                66,00"),
+                              QStringLiteral("TEFPos-Credito                                          80,00"),
+                              QStringLiteral("TEFPos-Debito                                           55,80"),
+                              QStringLiteral("PIX                                                     34,50"),
+                              QStringLiteral("Crediario                                               29,40"),
+                              QStringLiteral("Cheque                                                  40,00"),
+                              QStringLiteral("Outros                                                  15,00"),
+                              QStringLiteral("                                                 ------------"),
+                              QStringLiteral("TOTAL                                                  320,70"),
+                              QStringLiteral(" "),
+                              QStringLiteral("Saldo Inicial                                          100,00"),
+                              QStringLiteral("TOTAL DA GAVETA                                        166,00"),
+                          })
+                  .join(u'\n')
+                  .toStdString());
+    // The drawer is the cash the closing counts; the other registers are the closing's own totals.
+    const TTotaisCaixa t =
+        TCaixaSessao(conn, {1, 1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("CAIXA01"), {}}).CalcularTotais(caixa);
+    EXPECT_EQ(valorDe(resumo, QStringLiteral("TOTAL DA GAVETA")), t.SaldoCalculado);
+    EXPECT_EQ(valorDe(resumo, QStringLiteral("TEFPos-Credito")), t.Credito);
+    EXPECT_EQ(valorDe(resumo, QStringLiteral("TEFPos-Debito")), t.Debito);
+    EXPECT_EQ(valorDe(resumo, QStringLiteral("PIX")), t.PIX);
+    EXPECT_EQ(valorDe(resumo, QStringLiteral("Crediario")), t.Prazo);
+    EXPECT_EQ(valorDe(resumo, QStringLiteral("Cheque")), t.Cheques);
+}
+
+// Many registers of random sales: random totals and discounts, paid in one to three random forms
+// (cash above what is left gives change), fiscal or not, some cancelled, some left open, with
+// random supplies and bleeds. Each time the payment registers add up to the net sales and to
+// their "TOTAL", each is the sum of the concluded sales in its form, the totalizers agree, and
+// the drawer is the closing's count.
+TEST_F(ResumoFormasTest, GeneratedRegistersAddUpToTheNetSales)
+{
+    const quint32 semente = qEnvironmentVariableIsSet("ZORV_SEED") ? quint32(qEnvironmentVariableIntValue("ZORV_SEED"))
+                                                                   : QRandomGenerator::global()->generate();
+    std::printf("GeneratedRegistersAddUpToTheNetSales seed %u (ZORV_SEED=%u replays it)\n", semente, semente);
+    std::fflush(stdout);
+    SCOPED_TRACE(semente);
+    QRandomGenerator rng(semente);
+    const auto centavos = [&](int ate) { return Money::fromCents(1 + qint64(rng.bounded(ate))); };
+    const int cofre = conn.scalar(QStringLiteral("INSERT INTO COFRE (ID_EMPRESA, STATUS, DATA_ABRE) VALUES (1, 'ABERTO', "
+                                                 "CURRENT_DATE) RETURNING CODIGO"))
+                          .toInt();
+    const TContaContrapartida doCofre{TOrigemSaldo::Cofre, cofre, QStringLiteral("%1 - COFRE").arg(cofre)};
+    const TContextoCaixa contextoCaixa{1, 1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("CAIXA01"), {}};
+    const TEspeciePagamento especies[] = {TEspeciePagamento::Dinheiro,  TEspeciePagamento::Debito, TEspeciePagamento::Credito,
+                                          TEspeciePagamento::Parcelado, TEspeciePagamento::Cheque, TEspeciePagamento::PIX};
+    const QString rotulos[] = {QStringLiteral("Dinheiro"),  QStringLiteral("TEFPos-Debito"), QStringLiteral("TEFPos-Credito"),
+                               QStringLiteral("Crediario"), QStringLiteral("Cheque"),        QStringLiteral("PIX")};
+    std::map<QString, Money> esperado; // label -> what the concluded sales took in that form
+    Money liquida, cancelado, descontos, reforcos, sangrias;
+    const int vendas = 3 + int(rng.bounded(10));
+    for (int k = 0; k < vendas; ++k) {
+        const Money total = centavos(50000), desconto = rng.bounded(3) == 0 ? centavos(2000) : Money();
+        const bool fiscal = rng.bounded(2) == 0;
+        // Up to three forms; the last takes what is left (cash may take more: the change).
+        std::vector<Pagamento> pagamentos;
+        std::map<QString, Money> daVenda;
+        Money falta = total;
+        const int formas = 1 + int(rng.bounded(3));
+        for (int f = 0; f < formas && falta > Money(); ++f) {
+            const int e = int(rng.bounded(6));
+            Money valor = f + 1 == formas ? falta : Money::fromCents(1 + qint64(rng.bounded(quint32(falta.scaled() / 100))));
+            Money fica = valor;
+            if (especies[e] == TEspeciePagamento::Dinheiro && f + 1 == formas && rng.bounded(2) == 0)
+                valor = valor + centavos(10000); // handed over above the sale: the rest is change
+            pagamentos.push_back({especies[e], valor});
+            daVenda[rotulos[e]] = daVenda[rotulos[e]] + fica;
+            falta = falta - fica;
+        }
+        const int v = vender(fiscal, total, desconto, pagamentos);
+        if (rng.bounded(5) == 0) {
+            cancelar(v, fiscal);
+            cancelado = cancelado + total;
+        } else {
+            liquida = liquida + total;
+            descontos = descontos + desconto;
+            for (const auto& [rotulo, valor] : daVenda) esperado[rotulo] = esperado[rotulo] + valor;
+        }
+        // Now and then a supply or a bleed of what the drawer holds.
+        TSangriaSuprimento s(conn, contextoCaixa);
+        if (rng.bounded(4) == 0) {
+            const Money r = centavos(20000);
+            s.RegistrarSuprimento(caixa, doCofre, r);
+            reforcos = reforcos + r;
+        } else if (const Money gaveta = s.SaldoDinheiro(caixa); rng.bounded(4) == 0 && gaveta > Money()) {
+            const Money b = Money::fromCents(1 + qint64(rng.bounded(quint32(gaveta.scaled() / 100))));
+            s.RegistrarSangria(caixa, doCofre, b);
+            sangrias = sangrias + b;
+        }
+    }
+    if (rng.bounded(2) == 0) // an open sale counts nowhere
+        conn.execute(QStringLiteral("UPDATE VENDAS SET ID_CAIXA = :C, OPERACAO = 'SAIDA', TIPO_NF = 'PDV', TOTAL_NF = 777, "
+                                    "VALORDINHEIRO = 777, VLR_PIX = 1 WHERE CODIGO = :V"),
+                     {{QStringLiteral("C"), caixa}, {QStringLiteral("V"), venda()}});
+
+    const QStringList resumo = TTextosPDV::ResumoCaixa(conn, 1, 1, caixa, QDate());
+    SCOPED_TRACE(resumo.join(u'\n').toStdString());
+    Money soma;
+    for (const QString& rotulo : {QStringLiteral("Dinheiro"), QStringLiteral("TEFPos-Credito"), QStringLiteral("TEFPos-Debito"),
+                                  QStringLiteral("PIX"), QStringLiteral("Crediario"), QStringLiteral("Cheque")}) {
+        const auto v = valorDe(resumo, rotulo);
+        ASSERT_TRUE(v) << rotulo.toStdString();
+        EXPECT_EQ(*v, esperado[rotulo]) << rotulo.toStdString();
+        soma = soma + *v;
+    }
+    EXPECT_EQ(valorDe(resumo, QStringLiteral("Outros")), Money());
+    EXPECT_EQ(soma, liquida);
+    EXPECT_EQ(valorDe(registradores(resumo), QStringLiteral("TOTAL")), liquida);
+    EXPECT_EQ(valorDe(resumo, QStringLiteral("=Venda Liquida")), liquida);
+    EXPECT_EQ(valorDe(resumo, QStringLiteral("-Descontos")), descontos);
+    EXPECT_EQ(valorDe(resumo, QStringLiteral("-Cancelamentos")), cancelado);
+    EXPECT_EQ(valorDe(resumo, QStringLiteral("=Venda Bruta")), liquida + descontos + cancelado);
+    // The drawer: the opening balance, the cash kept, supplies less bleeds, as the closing counts it.
+    const Money gaveta = m("100") + esperado[QStringLiteral("Dinheiro")] + reforcos - sangrias;
+    EXPECT_EQ(valorDe(resumo, QStringLiteral("TOTAL DA GAVETA")), gaveta);
+    EXPECT_EQ(TCaixaSessao(conn, contextoCaixa).CalcularTotais(caixa).SaldoCalculado, gaveta);
 }

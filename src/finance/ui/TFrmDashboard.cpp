@@ -17,14 +17,17 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QHorizontalBarSeries>
 #include <QLabel>
 #include <QLineSeries>
+#include <QPainter>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QThread>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -169,6 +172,116 @@ private:
     QPointer<QPieSeries> FSerie;
 };
 
+// A quantity as a shop reads it: whole units without decimals, a weighed one with its own.
+QString textoQuantidade(const Money& v)
+{
+    QString t = v.format(3);
+    while (t.endsWith(u'0') && t.contains(u',')) t.chop(1);
+    if (t.endsWith(u',')) t.chop(1);
+    return t;
+}
+
+// The best sellers' names written over their bars, each row with its quantity at the end. The
+// chart's own axis gives a name a band as tall as a row less its padding, which a 1024x768
+// screen leaves too short for any text: every name became "...". Here each row holds its name
+// in the largest font up to 12 px its height takes, cut with an ellipsis to the room the
+// quantity leaves; the row's tooltip has the whole name and the quantity.
+class NomesBarras : public QWidget {
+public:
+    explicit NomesBarras(QChartView* aGrafico) : QWidget(aGrafico->viewport()), FGrafico(aGrafico)
+    {
+        setObjectName(QStringLiteral("NomesMaisVendidos"));
+        aGrafico->viewport()->installEventFilter(this);
+        hide();
+    }
+    void Mostrar(QChart* aGrafico, QHorizontalBarSeries* aSerie, const QList<TPontoGrafico>& aPontos)
+    {
+        FSerie = aSerie;
+        FPontos = aPontos;
+        connect(aGrafico, &QChart::plotAreaChanged, this, [this] { Posicionar(); });
+        Posicionar();
+    }
+    const QList<TFrmDashboard::TLinhaMaisVendido>& Linhas() const { return FLinhas; }
+
+protected:
+    bool eventFilter(QObject* aObjeto, QEvent* aEvento) override
+    {
+        if (aEvento->type() == QEvent::Resize) Posicionar();
+        return QWidget::eventFilter(aObjeto, aEvento);
+    }
+    bool event(QEvent* aEvento) override
+    {
+        if (aEvento->type() != QEvent::ToolTip) return QWidget::event(aEvento);
+        auto* ajuda = static_cast<QHelpEvent*>(aEvento);
+        for (const TFrmDashboard::TLinhaMaisVendido& l : std::as_const(FLinhas))
+            if (l.Area.contains(ajuda->pos())) {
+                QToolTip::showText(ajuda->globalPos(), l.Nome + QStringLiteral("\nQuantidade vendida: ") + l.Quantidade, this,
+                                   l.Area);
+                return true;
+            }
+        QToolTip::hideText();
+        aEvento->ignore();
+        return true;
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setFont(FFonte);
+        p.setPen(QColor(0x33, 0x33, 0x33));
+        for (const TFrmDashboard::TLinhaMaisVendido& l : std::as_const(FLinhas)) {
+            const QRect r = l.Area.adjusted(kRecuo, 0, -kRecuo, 0);
+            p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, l.Mostrado);
+            p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, l.Quantidade);
+        }
+    }
+
+private:
+    void Posicionar()
+    {
+        QChart* c = FGrafico->chart();
+        FLinhas.clear();
+        if (!FSerie || FSerie->chart() != c || FPontos.isEmpty() || c->plotArea().height() <= 0) {
+            hide();
+            return;
+        }
+        // The plot area in the view, and the height of one category's band.
+        const QRect area = FGrafico->mapFromScene(c->mapToScene(c->plotArea())).boundingRect();
+        setGeometry(area);
+        const auto n = FPontos.size();
+        const int altura = int(area.height() / n);
+        FFonte = font();
+        for (int px = kMaior; px >= kMenor; --px) {
+            FFonte.setPixelSize(px);
+            if (QFontMetrics(FFonte).height() <= altura) break;
+        }
+        const QFontMetrics fm(FFonte);
+        // The best seller is the last category, drawn on top.
+        for (qsizetype k = 0; k < n; ++k) {
+            const QPointF centro = c->mapToPosition(QPointF(0, qreal(n - 1 - k)), FSerie);
+            const int y = FGrafico->mapFromScene(c->mapToScene(centro)).y() - area.top();
+            TFrmDashboard::TLinhaMaisVendido l;
+            l.Nome = FPontos.at(k).Rotulo;
+            l.Quantidade = textoQuantidade(FPontos.at(k).Valor);
+            l.Area = QRect(0, y - altura / 2, area.width(), altura);
+            l.AlturaTexto = fm.height();
+            const int livre = area.width() - 2 * kRecuo - fm.horizontalAdvance(l.Quantidade) - 2 * kRecuo;
+            l.Mostrado = fm.elidedText(l.Nome, Qt::ElideRight, qMax(0, livre));
+            FLinhas << l;
+        }
+        show();
+        raise();
+        update();
+    }
+    static constexpr int kRecuo = 4;
+    static constexpr int kMaior = 12;
+    static constexpr int kMenor = 8;
+    QChartView* FGrafico;
+    QPointer<QHorizontalBarSeries> FSerie;
+    QList<TPontoGrafico> FPontos;
+    QList<TFrmDashboard::TLinhaMaisVendido> FLinhas;
+    QFont FFonte;
+};
+
 } // namespace
 
 TFrmDashboard::TFrmDashboard(QWidget* parent) : QWidget(parent)
@@ -241,6 +354,7 @@ TFrmDashboard::TFrmDashboard(QWidget* parent) : QWidget(parent)
     lblLegendaPie = new LegendaLateral(GraficoPie, "lblLegendaPie", QColor(0xa6, 0xa7, 0xaa));
     lblLegendaFormas = new LegendaLateral(FormaPagamento, "lblLegendaFormas", QColor(0x58, 0x58, 0x58));
     ProdutosMaisVendidos = zorv::finance::visaoGrafico(this, "ProdutosMaisVendidos", 160);
+    NomesMaisVendidos = new NomesBarras(ProdutosMaisVendidos);
     baixo->addWidget(GraficoPie, 1);
     baixo->addWidget(FormaPagamento, 1);
     baixo->addWidget(ProdutosMaisVendidos, 1);
@@ -387,23 +501,39 @@ void TFrmDashboard::DesenharGraficos(const TDashboard& aDados)
         auto* c = new QChart();
         titulo(c, QStringLiteral("10 Produto mais Vendidos"));
         auto* conjunto = new QBarSet(QStringLiteral("10 Produto mais Vendidos"));
-        QStringList nomes;
+        // The categories are the ranks: two products of the same description keep a bar each.
+        QStringList posicoes;
         for (auto i = aDados.ProdutosMaisVendidos.size() - 1; i >= 0; --i) {
             const TPontoGrafico& p = aDados.ProdutosMaisVendidos.at(i);
-            nomes << p.Rotulo;
+            posicoes << QString::number(i + 1);
             *conjunto << zorv::finance::valorGrafico(p.Valor);
         }
+        // Light bars under the names, as wide as their rows; the plot takes the chart's width and
+        // the names are written over it (the axes only place the bars).
+        conjunto->setColor(QColor(0xc4, 0xd9, 0xf4));
+        conjunto->setBorderColor(QColor(0xc4, 0xd9, 0xf4));
         auto* s = new QHorizontalBarSeries(c);
+        s->setBarWidth(0.9);
         s->append(conjunto);
         c->addSeries(s);
         auto* eixo = new QBarCategoryAxis(c);
-        eixo->append(nomes);
+        eixo->append(posicoes);
         c->addAxis(eixo, Qt::AlignLeft);
         s->attachAxis(eixo);
         auto* valores = new QValueAxis(c);
         c->addAxis(valores, Qt::AlignBottom);
         s->attachAxis(valores);
+        valores->setMin(0);
+        eixo->setVisible(false);
+        valores->setVisible(false);
         c->legend()->setVisible(false);
+        c->setMargins(QMargins(4, 0, 4, 4));
         zorv::finance::trocarGrafico(ProdutosMaisVendidos, c);
+        static_cast<NomesBarras*>(NomesMaisVendidos)->Mostrar(c, s, aDados.ProdutosMaisVendidos);
     }
+}
+
+QList<TFrmDashboard::TLinhaMaisVendido> TFrmDashboard::LinhasMaisVendidos() const
+{
+    return static_cast<const NomesBarras*>(NomesMaisVendidos)->Linhas();
 }

@@ -11,6 +11,7 @@
 #include "domain/TDadosDashboard.h"
 
 #include <QList>
+#include <QRect>
 #include <QWidget>
 
 class QChartView;
@@ -53,6 +54,18 @@ public:
     QLabel* lblLegendaPie;
     QLabel* lblLegendaFormas;
     QChartView* ProdutosMaisVendidos;
+    // The best sellers' names, written over their bars (the widget gives each row's tooltip).
+    QWidget* NomesMaisVendidos;
+
+    // A best seller's row as drawn, the best on top: the whole name, the name as shown (cut to
+    // the room the row has), the quantity, the row within NomesMaisVendidos and the height of
+    // the text written in it.
+    struct TLinhaMaisVendido {
+        QString Nome, Mostrado, Quantidade;
+        QRect Area;
+        int AlturaTexto = 0;
+    };
+    QList<TLinhaMaisVendido> LinhasMaisVendidos() const;
 
 signals:
     // The page was drawn with the figures gathered.
