@@ -2,6 +2,8 @@
 
 #include "platform/fiscal/FiscalTables.h"
 
+#include <QStringList>
+
 namespace {
 
 // One table of the operations the CFOPs name and what each does to this shop's stock, seen
@@ -336,4 +338,36 @@ TMovimentoEstoqueNFe TTabelaCFOP::MovimentoEmissao(int AFinNFe, int ATpNF, int A
     const Grupo* g = grupoDe(saida ? Lado::Saida : Lado::Entrada, digito, resto);
     if (g && !g->moveNaEmissao) return TMovimentoEstoqueNFe::Nenhum;
     return saida ? TMovimentoEstoqueNFe::Saida : TMovimentoEstoqueNFe::Entrada;
+}
+
+bool TTabelaCFOP::Devolucao(int ACFOP)
+{
+    if (ACFOP < 1000 || ACFOP > 9999) return false;
+    return descricao(ACFOP).contains(QStringLiteral("devolução"), Qt::CaseInsensitive);
+}
+
+QString TTabelaCFOP::RecusaFinalidade(int AFinNFe, const std::vector<int>& ACFOPs)
+{
+    QStringList codigos;
+    for (int cfop : ACFOPs) {
+        const bool devolucao = Devolucao(cfop);
+        const bool recusado = AFinNFe == 4 ? !devolucao : devolucao && AFinNFe != 2;
+        if (recusado && !codigos.contains(QString::number(cfop))) codigos << QString::number(cfop);
+    }
+    if (codigos.isEmpty()) return {};
+    const bool um = codigos.size() == 1;
+    const QString ultimo = codigos.takeLast();
+    const QString lista = codigos.isEmpty() ? ultimo : codigos.join(QStringLiteral(", ")) + QStringLiteral(" e ") + ultimo;
+    if (AFinNFe == 4)
+        return QStringLiteral("A SEFAZ rejeita esta NF-e (rejeição 327): uma nota de devolução só leva CFOP de devolução de "
+                              "mercadoria, e %1 %2 não %3.\r\nUse nos itens o CFOP de devolução da operação (1202, 2202, 5202, "
+                              "6202...) ou escolha outra finalidade. Nada foi enviado nem lançado.")
+            .arg(um ? QStringLiteral("o CFOP") : QStringLiteral("os CFOPs"), lista,
+                 um ? QStringLiteral("é de devolução") : QStringLiteral("são de devolução"));
+    return QStringLiteral(
+               "A SEFAZ rejeita esta NF-e (rejeição 328): %1 %2 %3 de devolução de mercadoria e só pode%4 ir numa nota "
+               "de finalidade DEVOLUÇÃO (ou COMPLEMENTAR).\r\nEscolha a finalidade DEVOLUÇÃO e informe a chave da "
+               "nota devolvida, ou use outro CFOP nos itens. Nada foi enviado nem lançado.")
+        .arg(um ? QStringLiteral("o CFOP") : QStringLiteral("os CFOPs"), lista, um ? QStringLiteral("é") : QStringLiteral("são"),
+             um ? QString() : QStringLiteral("m"));
 }

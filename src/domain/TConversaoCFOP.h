@@ -77,4 +77,13 @@ public:
     // a code of the note's direction the table does not hold, may or may not be paid. The note's
     // payment form then decides (TDinheiroNFe): none means none.
     static bool PagamentoOpcional(int ATpNF, int ACFOP);
+    // Whether the CFOP is a return of goods: a code whose official description says so
+    // ("Devolução de venda...", "Devolução de compra...", "Entrada decorrente de devolução...",
+    // "Lançamento efetuado a título de devolução..."). A code the table does not hold is not.
+    static bool Devolucao(int ACFOP);
+    // The authority's refusal of a note whose purpose (finNFe as the layout has it) and items'
+    // operations disagree, naming the rejection and the codes; "" when they agree. A note of
+    // return of goods (4) carries only returns (else rejection 327); a return goes only on a note
+    // of return or on a complementary one (2) (else rejection 328).
+    static QString RecusaFinalidade(int AFinNFe, const std::vector<int>& ACFOPs);
 };

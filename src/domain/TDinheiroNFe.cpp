@@ -75,6 +75,9 @@ TDinheiroNota TDinheiroNFe::Nota(zorv::db::Connection& aConexao, int aVenda)
     TDinheiroNota n;
     n.Sentido = DosItens(finNFe, tpNF, cfops, comForma);
     n.Mistura = Mistura(finNFe, tpNF, cfops, comForma);
+    n.FinNFe = finNFe;
+    n.TpNF = tpNF;
+    n.CFOPs = std::move(cfops);
     return n;
 }
 

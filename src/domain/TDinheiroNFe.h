@@ -40,6 +40,9 @@ enum class TSentidoDinheiroNFe {
 struct TDinheiroNota {
     TSentidoDinheiroNFe Sentido = TSentidoDinheiroNFe::Nenhum;
     QString Mistura; // the refusal of a note that mixes paying and non-paying operations; "" otherwise
+    // What it was read from: finNFe, tpNF and the items' CFOPs (the note's where an item has none).
+    int FinNFe = 1, TpNF = 1;
+    std::vector<int> CFOPs;
 };
 
 class TDinheiroNFe {

@@ -123,6 +123,9 @@ struct TEmissaoNFe::Venda {
     // the refusal of a note that mixes operations that are paid with operations that are not.
     TSentidoDinheiroNFe sentido = TSentidoDinheiroNFe::Nenhum;
     QString mistura;
+    // The authority's refusal of a purpose its items' operations do not fit (a return of goods
+    // of sales, a return on a normal note); "" when they fit.
+    QString finalidadeRecusada;
     bool semPagamento() const { return sentido == TSentidoDinheiroNFe::Nenhum; }
 };
 
@@ -204,6 +207,7 @@ TEmissaoNFe::Venda TEmissaoNFe::ler(int aVenda) const
     const TDinheiroNota dinheiro = TDinheiroNFe::Nota(m_conexao, v.codigo);
     v.sentido = dinheiro.Sentido;
     v.mistura = dinheiro.Mistura;
+    v.finalidadeRecusada = TTabelaCFOP::RecusaFinalidade(dinheiro.FinNFe, dinheiro.CFOPs);
     return v;
 }
 
@@ -305,6 +309,9 @@ TResultadoNFe TEmissaoNFe::verificar(const Venda& v)
     };
     const int empresa = m_config.Contexto.IDEmpresa();
     const db::Params chave = {{QStringLiteral("E"), empresa}, {QStringLiteral("V"), v.codigo}};
+    // The purpose first: the authority refuses a return of goods that carries no return, and a
+    // return on a note of another purpose, whatever the rest says.
+    if (!v.finalidadeRecusada.isEmpty()) return recusar(TPendenciaNFe::Dados, v.finalidadeRecusada);
     if (!v.finalidade.isEmpty() && v.finalidade != u"0" && v.chaveReferenciada.isEmpty())
         return recusar(TPendenciaNFe::ChaveReferenciada, QStringLiteral("Informe a chave referenciada"));
     // A note's value is either its payment (vPag = vNF) or nothing: operations that are paid and

@@ -6,7 +6,10 @@
 // own connection and shows what it returns. What it is doing arrives through OnStatusChange.
 //
 // How a number and its document are kept (the same routines as the counter's NFC-e):
-//  - the checks that need no authority run first: a refusal spends no number. Among them what
+//  - the checks that need no authority run first: a refusal spends no number. The first: the
+//    note's purpose fits its items' operations as the authority checks it (a return of goods
+//    carries only returns, a return goes only on a return or a complementary note:
+//    TTabelaCFOP::RecusaFinalidade, rejections 327 and 328). Among them what
 //    the note's money is (TDinheiroNFe): a note mixing operations that are paid with operations
 //    that are not is refused, whatever its payment form; an entry note the shop pays goes in
 //    cash, by PIX or on terms (its instalments the payables of TContasPagarNFe), never by the

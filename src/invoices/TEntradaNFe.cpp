@@ -588,6 +588,13 @@ QString TEntradaNFe::AlterarItem(int aVenda, int aItem, const TAlteracaoItemNFe&
     return nota.Aviso();
 }
 
+QString TEntradaNFe::AlterarPreco(int aVenda, int aItem, Money aPreco)
+{
+    TNotaNFe nota(m_conexao, aVenda);
+    nota.AlterarPreco(aItem, aPreco);
+    return nota.Aviso();
+}
+
 // ---- the order import ------------------------------------------------------------------------
 
 std::vector<TPedidoNFe> TEntradaNFe::PedidosAbertos() const

@@ -83,6 +83,8 @@ struct TDadosNotaNFe {
     QString SomenteLeitura;
     bool Aberta() const { return Status == u"ABERTO"; }
     bool Editavel() const { return SomenteLeitura.isEmpty(); }
+    // An entry note's items are what the shop pays: their unit price is typed (AlterarPreco).
+    bool PrecoDigitavel() const { return Editavel() && Cabecalho.Operacao == u"ENTRADA"; }
 };
 
 // Where a refusal of the start page sends the user.
@@ -144,6 +146,9 @@ public:
     TResultadoItem ValidarProduto(int aVenda, const QString& aReferencia);
     // CFOP, quantity and discount typed in the grid: the item and the totals follow.
     QString AlterarItem(int aVenda, int aItem, const TAlteracaoItemNFe& aAlteracao);
+    // The unit price typed for an item of an entry note (TNotaNFe::AlterarPreco): the item,
+    // its taxes and the totals follow; returns the tax engine's warning, if any.
+    QString AlterarPreco(int aVenda, int aItem, zorv::Money aPreco);
 
     // The open orders that may be imported (finalised in the order entry and not imported
     // into a note yet), newest first.

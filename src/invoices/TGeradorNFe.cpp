@@ -2,6 +2,7 @@
 
 #include "domain/TCompraItemFiscal.h"
 #include "domain/TConsultas.h"
+#include "domain/TConversaoCFOP.h"
 #include "domain/TDadosEmpresa.h"
 #include "domain/TDinheiroNFe.h"
 #include "domain/TMovimentosFinanceiros.h"
@@ -293,6 +294,9 @@ QString TGeradorNFe::montar(Dados& d, const QString& aTipoOperacao, const QDateT
     const bool comForma = !d.v("ID_FORMAPAGTO").isNull() && d.v("ID_FORMAPAGTO").toInt() > 0;
     std::vector<int> cfops;
     for (const TItemNFe& i : itens) cfops.push_back(i.CFOP);
+    // The authority refuses a return of goods that carries no return (327) and a return on a
+    // note of another purpose (328).
+    if (const QString finalidade = TTabelaCFOP::RecusaFinalidade(finNFe, cfops); !finalidade.isEmpty()) return finalidade;
     if (const QString mistura = TDinheiroNFe::Mistura(finNFe, tpNF, cfops, comForma); !mistura.isEmpty()) return mistura;
     const TSentidoDinheiroNFe sentido = TDinheiroNFe::DosItens(finNFe, tpNF, cfops, comForma);
     if (saida < emissao) return QStringLiteral("Data de saída anterior à data de emissão.");

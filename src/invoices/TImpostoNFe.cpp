@@ -89,7 +89,7 @@ void TCalculoNFe::AdicionarProduto(TItemNFe& aItem, const TProdutoNFe& p, bool a
     if (aNovo) {
         aItem.CFOP = !aRegras.interestadual ? 0 : *aRegras.interestadual ? p.CFOP_FORA_ESTADO : p.CFOP_DENTRO_ESTADO;
         if (aItem.CFOP <= 0) aItem.CFOP = aRegras.cfopPadrao;
-        if (!aPrecoDado) t.VLR_UNIT = p.PRC_VENDA;
+        if (!aPrecoDado) t.VLR_UNIT = aRegras.entrada ? p.PRC_CUSTO : p.PRC_VENDA;
         aItem.UND = p.UNIDADE;
         aItem.VLR_CUSTO_PRODUTO = p.PRC_CUSTO;
     }
@@ -550,6 +550,7 @@ TNotaNFe::Contexto TNotaNFe::contexto()
     c.regras.cfopPadrao = cfopNota > 0
                               ? cfopNota
                               : q.value(fora ? QStringLiteral("NFE_CFOP_FORA_ET") : QStringLiteral("NFE_CFOP_DENTRO_ET")).toInt();
+    c.regras.entrada = texto("OPERACAO").toUpper() == u"ENTRADA";
     c.frete = q.value(QStringLiteral("VLR_FRETE")).toMoney();
     c.seguro = q.value(QStringLiteral("VLR_SEGURO")).toMoney();
     for (const auto& [item, venda] : CopiasCabecalho)
@@ -896,16 +897,41 @@ void TNotaNFe::AlterarItem(int aItem, int aCfop, Money aQuantidade, Money aDesco
     if (aCfop > 0) l.item.CFOP = aCfop;
     l.item.imposto.QUANTIDADE = aQuantidade;
     l.item.DESCONTO = aDesconto;
-    const bool comProduto = l.produto && !l.item.REFERENCIA_PRODUTO.isEmpty() && l.item.REFERENCIA_PRODUTO != u"0";
-    if (c.rateio()) {
-        gravarItem(l.item, false, c);
-        recalcularTudo(c);
-    } else {
-        calcular({{&l.item, comProduto ? &*l.produto : nullptr, false, false}}, c);
-        gravarItem(l.item, false, c);
-        moverTotais(c, {l.item}, {antes});
-    }
+    alterar(l, antes, c);
     posting.commit();
+}
+
+void TNotaNFe::AlterarPreco(int aItem, Money aPreco)
+{
+    zorv::db::TransactionGuard posting(m_conexao);
+    TravarParaAlterar(m_conexao, m_venda);
+    const Contexto c = contexto();
+    if (!c.regras.entrada)
+        throw zorv::InvalidOperation(
+            QStringLiteral("O valor unitário só é digitado numa NF-e de entrada (o que a loja paga pela mercadoria): numa "
+                           "nota de saída o item vai pelo preço do cadastro do produto. Nada foi alterado."));
+    if (aPreco <= Money())
+        throw zorv::InvalidOperation(QStringLiteral("O valor unitário deve ser maior que zero. Nada foi alterado."));
+    std::vector<TLinhaNFe> linhas = LerItens(m_conexao, m_venda, aItem);
+    if (linhas.empty()) throw zorv::InvalidOperation(QStringLiteral("Item %1 não encontrado").arg(aItem));
+    TLinhaNFe& l = linhas.front();
+    const TItemNFe antes = l.item;
+    l.item.imposto.VLR_UNIT = aPreco;
+    alterar(l, antes, c);
+    posting.commit();
+}
+
+void TNotaNFe::alterar(TLinhaNFe& l, const TItemNFe& aAntes, const Contexto& aContexto)
+{
+    const bool comProduto = l.produto && !l.item.REFERENCIA_PRODUTO.isEmpty() && l.item.REFERENCIA_PRODUTO != u"0";
+    if (aContexto.rateio()) {
+        gravarItem(l.item, false, aContexto);
+        recalcularTudo(aContexto);
+    } else {
+        calcular({{&l.item, comProduto ? &*l.produto : nullptr, false, false}}, aContexto);
+        gravarItem(l.item, false, aContexto);
+        moverTotais(aContexto, {l.item}, {aAntes});
+    }
 }
 
 void TNotaNFe::ExcluirItem(int aItem)

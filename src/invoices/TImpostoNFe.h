@@ -71,6 +71,10 @@ struct TRegrasNFe {
     zorv::Money acrescimoForma, descontoForma;
     int cfopPadrao = 0; // a new item's CFOP when its product gives none: the note's, else
         // the company's default in or out of the state
+    // An entry note the shop issues itself (tpNF 0: goods bought from a producer or a person
+    // who issues no note...): its items are what the shop pays, so a new one starts at the
+    // product's cost (PRC_CUSTO), not its sale price, and its price may be typed.
+    bool entrada = false;
 };
 
 // The invoice totals of the VENDAS row, from its items (the figures the document carries).
@@ -87,7 +91,8 @@ public:
 
     // The item's defaults from the product. A new item takes description, NCM, CEST, the
     // ICMS, IPI, PIS and COFINS rates, the CFOP (out of state or in state; the rules'
-    // cfopPadrao when the product has none or the customer is unknown), the unit price (unless aPrecoDado), the unit and the cost; an edited item
+    // cfopPadrao when the product has none or the customer is unknown), the unit price (unless
+    // aPrecoDado: the sale price, the cost on an entry note), the unit and the cost; an edited item
     // takes again only description, NCM, CEST and the rates. Then: a quantity not above 0
     // becomes 1, an empty unit the product's (or "PC"), the CST codes and the ICMS data the
     // engine needs (CST or CSOSN, base reduction, the ST rate and margin: ICMS_ST is the
@@ -187,6 +192,11 @@ public:
     // the item computed again (as an edited item) and the totals, in one posting. Throws
     // "Item %d não encontrado" for an item the note does not have.
     void AlterarItem(int aItem, int aCfop, zorv::Money aQuantidade, zorv::Money aDesconto);
+    // The unit price typed for item aItem of an entry note (what the shop pays): kept from then
+    // on, the item's taxes and the note's totals computed again from it, in one posting. Throws
+    // InvalidOperation, changing nothing, for a note that is not an entry note (its items go at
+    // the product's price), a price not above 0 or an item the note does not have.
+    void AlterarPreco(int aItem, zorv::Money aPreco);
 
     // Deletes item aItem and numbers the ones after it down by one (one statement); the totals
     // follow, in one posting.
@@ -227,6 +237,9 @@ private:
     // The items computed: the product's defaults, the total, the taxes. With freight or
     // insurance on the note, aItens must be every item of it (their shares move together).
     void calcular(const std::vector<Calculo>& aItens, const Contexto& aContexto);
+    // An item changed as an edited one (l.item as typed, aAntes as it was stored): computed and
+    // written, and the totals moved.
+    void alterar(TLinhaNFe& l, const TItemNFe& aAntes, const Contexto& aContexto);
     // Every item computed again and written, and the totals from the rows.
     void recalcularTudo(const Contexto& aContexto);
     void gravarItem(const TItemNFe& aItem, bool aInserir, const Contexto& aContexto);

@@ -426,12 +426,13 @@ std::vector<std::pair<QString, Value>> TItensCompra::ProdutoDaNota(const TItemCo
     const QString codigo = !AItem.CodProdFor.isEmpty() ? AItem.CodProdFor : AItem.Produto;
     const Money custo = Custo(PrecosDe(AItem));
     const auto cst = [](int v) { return v >= 0 ? Value(v) : Value(); };
-    // The PIS and COFINS the shop's regime writes on its own sales (none for a regime not known).
-    Value cstPis, cstCofins;
-    for (const auto& [campo, valor] : TProdutoDados::ValoresFiscaisNovoProduto(ARegime)) {
-        if (campo == u"ID_CST_PIS") cstPis = valor;
-        if (campo == u"ID_CST_COFINS") cstCofins = valor;
-    }
+    // The PIS and COFINS of the shop's resale, by its regime and what the supplier's sale left
+    // it (none for a regime not known).
+    const auto revenda = [ARegime](int aCstFornecedor) {
+        const std::optional<int> c = TProdutoDados::CstPisCofinsRevenda(ARegime, aCstFornecedor);
+        return c ? Value(*c) : Value();
+    };
+    const Value cstPis = revenda(AItem.IDCSTPIS), cstCofins = revenda(AItem.IDCSTCOFINS);
     std::vector<std::pair<QString, Value>> r = {
         {QStringLiteral("EMPRESA"), AEmpresa},
         // The register's reference holds 20 characters: a longer supplier's code is cut, and the

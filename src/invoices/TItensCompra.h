@@ -115,10 +115,12 @@ public:
     // shop's, sold under its regime ARegime (REGIME_TRIB): the origin of a good the supplier
     // imported itself becomes that of an imported good bought in the country (1 becomes 2, 6
     // becomes 7), and the PIS and COFINS CSTs are the shop's own exit codes for its regime
-    // (TProdutoDados::ValoresFiscaisNovoProduto: 49 in the Simples Nacional, over its sub-limit
-    // and in its MEI; 01 in the normal regime, the rates typed in the register), never the
-    // supplier's; a regime not known leaves them to the register. The ICMS takes the CSOSN of
-    // the item's operation and the supplier's CST, which the documents read by the regime.
+    // (TProdutoDados::CstPisCofinsRevenda: 49 in the Simples Nacional, over its sub-limit and
+    // in its MEI; in the normal regime what the supplier's sale left the reseller, a monophasic,
+    // zero-rate, exempt... code kept (04 to 09), a manufacturer's monophasic sale (02, 03) as 04,
+    // anything else 01 with the rates typed in the register); a regime not known leaves them to
+    // the register. The ICMS takes the CSOSN of the item's operation and the supplier's CST,
+    // which the documents read by the regime.
     static std::vector<std::pair<QString, zorv::db::Value>> ProdutoDaNota(const TItemCompra& AItem, const TCompra& ACompra,
                                                                           int AEmpresa, int ARegime);
 

@@ -543,6 +543,20 @@ std::vector<std::pair<QString, Value>> TProdutoDados::ValoresFiscaisNovoProduto(
     }
 }
 
+std::optional<int> TProdutoDados::CstPisCofinsRevenda(int aRegime, int aCstFornecedor)
+{
+    switch (aRegime) {
+    case 1:
+    case 2:
+    case 4: return 49;
+    case 3:
+        if (aCstFornecedor >= 4 && aCstFornecedor <= 9) return aCstFornecedor;
+        if (aCstFornecedor == 2 || aCstFornecedor == 3) return 4;
+        return 1;
+    default: return std::nullopt;
+    }
+}
+
 std::optional<TFalhaProduto> TProdutoDados::Salvar(zorv::db::Dataset& aProduto, const QString& aCodigoBarrasDigitado,
                                                    const std::optional<QString>& aCodigoBarras, bool aReferenciaPorUltimo)
 {

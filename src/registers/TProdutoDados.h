@@ -82,6 +82,15 @@ public:
     // normal regime (3) CST ICMS 00 and PIS/COFINS 01 (their rates typed by the user); none
     // for an unknown regime.
     static std::vector<std::pair<QString, zorv::db::Value>> ValoresFiscaisNovoProduto(int aRegime);
+    // The PIS or COFINS CST of a product the shop resells, bought from a supplier whose note
+    // stated aCstFornecedor for it (below 0: none stated). The Simples Nacional (1, 2) and its
+    // MEI (4) pay them in the single payment: 49. The normal regime (3) keeps what the supplier's
+    // sale leaves the reseller: a monophasic good (04), tax substitution (05), zero rate (06),
+    // exempt (07), no incidence (08) or suspended (09) stay as stated; a manufacturer's or
+    // importer's monophasic sale at its own rates (02) or per unit (03) leaves the reseller's
+    // sale monophasic at rate zero (04); anything else is taxed (01, its rate typed in the
+    // register). None for an unknown regime.
+    static std::optional<int> CstPisCofinsRevenda(int aRegime, int aCstFornecedor);
 
     // "REF" followed by a number from 100000 to 1099998 that no product of any company uses
     // as its reference (the save refuses references used by any company). `sorteio` gives a

@@ -408,6 +408,100 @@ TEST_F(DinheiroNFeTest, ANoteMixingPaidAndUnpaidOperationsIsRefusedBeforeItsNumb
         }
 }
 
+// A note's purpose and its items' operations agree, as the authority checks them: a return of
+// goods (finalidade "3", finNFe 4) carries only returns of goods (else rejection 327: 100 units of
+// a sale would leave the stock and nothing be received or owed); a return goes only on a note of
+// return or on a complementary one (else rejection 328). A note the authority would refuse is
+// refused before its number, naming the rejection and the codes: nothing numbered, sent, booked,
+// owed or moved in the stock, its instalments left as they were. Every purpose x every class of
+// operation (a sale, a return, a remittance; a purchase and a customer's return on an entry
+// note), in cash and, on an exit, in store credit.
+TEST_F(DinheiroNFeTest, ANotesPurposeCarriesOnlyTheOperationsItAllows)
+{
+    const struct {
+        const char* classe;
+        const char* operacao;
+        int cfop;
+        int rejeicao[4]; // by finalidade "0" to "3" (finNFe 1 to 4): 0 issued, else the rejection
+    } casos[] = {
+        {"venda", "SAIDA", 5102, {0, 0, 0, 327}},
+        {"devolução ao fornecedor", "SAIDA", 5202, {328, 0, 328, 0}},
+        {"remessa para conserto", "SAIDA", 5915, {0, 0, 0, 327}},
+        {"compra de produtor", "ENTRADA", 1102, {0, 0, 0, 327}},
+        {"devolução do cliente", "ENTRADA", 1202, {328, 0, 328, 0}},
+    };
+    for (const auto& c : casos)
+        for (int finalidade = 0; finalidade < 4; ++finalidade)
+            for (const int forma : {1, 4}) {
+                // An entry note on terms owes payables, which "Gerar" writes (another test).
+                if (forma == 4 && QByteArray(c.operacao) == "ENTRADA") continue;
+                const int rejeicao = c.rejeicao[finalidade];
+                SCOPED_TRACE(QStringLiteral("%1 (%2), finalidade %3, forma %4")
+                                 .arg(QString::fromUtf8(c.classe))
+                                 .arg(c.cfop)
+                                 .arg(finalidade)
+                                 .arg(forma)
+                                 .toStdString());
+                conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET ESTOQUESALDO = 100 WHERE CODIGO = :P"),
+                             {{QStringLiteral("P"), prod}});
+                const int v = notaDe(c.operacao, QByteArray::number(finalidade).constData(), c.cfop, forma);
+                const int parcelasAntes = contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE IDVENDA = :V"), v);
+                const int numeradas = sequencia();
+                const int enviadas = sefaz.count(Svc::Authorisation);
+                const Money gavetaAntes = gaveta(caixa);
+
+                const TResultadoNFe r = emitir(v);
+                if (rejeicao == 0) {
+                    EXPECT_EQ(r.Desfecho, TDesfechoNFe::Autorizada) << r.Mensagem.toStdString();
+                    continue;
+                }
+                EXPECT_EQ(r.Desfecho, TDesfechoNFe::Recusada) << r.Mensagem.toStdString();
+                EXPECT_TRUE(r.Mensagem.startsWith(QStringLiteral("A SEFAZ rejeita esta NF-e (rejeição %1): ").arg(rejeicao)))
+                    << r.Mensagem.toStdString();
+                EXPECT_TRUE(r.Mensagem.contains(QStringLiteral("o CFOP %1 ").arg(c.cfop))) << r.Mensagem.toStdString();
+                EXPECT_EQ(col(v, "NUMERO_NOTAFISCAL"), QStringLiteral("0"));
+                EXPECT_EQ(col(v, "STATUS"), QStringLiteral("ABERTO"));
+                EXPECT_EQ(sequencia(), numeradas);
+                EXPECT_EQ(sefaz.count(Svc::Authorisation), enviadas);
+                EXPECT_EQ(caixaRows(v), 0);
+                EXPECT_EQ(gaveta(caixa), gavetaAntes);
+                EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE IDVENDA = :V"), v), parcelasAntes);
+                EXPECT_EQ(estoqueDaNota(v), 0);
+                EXPECT_EQ(estoque(), Money(100));
+            }
+    conservado();
+
+    // The whole text, and a note of two operations: only the code that does not fit is named,
+    // before anything else the note would be refused for (here, mixing a sale with a return).
+    const struct {
+        const char* finalidade;
+        int outro;
+        QString mensagem;
+    } mistas[] = {
+        {"3", 5102,
+         QStringLiteral("A SEFAZ rejeita esta NF-e (rejeição 327): uma nota de devolução só leva CFOP de devolução de "
+                        "mercadoria, e o CFOP 5102 não é de devolução.\r\nUse nos itens o CFOP de devolução da operação "
+                        "(1202, 2202, 5202, 6202...) ou escolha outra finalidade. Nada foi enviado nem lançado.")},
+        {"0", 5102,
+         QStringLiteral("A SEFAZ rejeita esta NF-e (rejeição 328): o CFOP 5202 é de devolução de mercadoria e só pode ir "
+                        "numa nota de finalidade DEVOLUÇÃO (ou COMPLEMENTAR).\r\nEscolha a finalidade DEVOLUÇÃO e informe "
+                        "a chave da nota devolvida, ou use outro CFOP nos itens. Nada foi enviado nem lançado.")},
+    };
+    produto(QStringLiteral("B1"), {{QStringLiteral("ESTOQUESALDO"), Money(50)}});
+    for (const auto& c : mistas) {
+        SCOPED_TRACE(c.finalidade);
+        const int v = notaDe("SAIDA", c.finalidade, 5202, 1);
+        ASSERT_EQ(itens(v, {TNovoItemNFe(QStringLiteral("B1"), Money(1))}), QString());
+        conn.execute(QStringLiteral("UPDATE VENDAS_ITENS SET CFOP = :C WHERE CODIGO = :V AND ITEM = 2"),
+                     {{QStringLiteral("C"), c.outro}, {QStringLiteral("V"), v}});
+        const TResultadoNFe r = emitir(v);
+        EXPECT_EQ(r.Desfecho, TDesfechoNFe::Recusada);
+        EXPECT_EQ(r.Mensagem, c.mensagem);
+        EXPECT_EQ(col(v, "NUMERO_NOTAFISCAL"), QStringLiteral("0"));
+        EXPECT_EQ(estoqueDaNota(v), 0);
+    }
+}
+
 // "Another exit" and "another entry" (x949) may or may not be paid: the payment form says so.
 // Without one the document says tPag 90, bills nothing and nothing is booked; with one the note
 // books what the form says, as a sale or a purchase does. After the cancellation nothing is

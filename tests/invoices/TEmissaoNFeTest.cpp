@@ -240,7 +240,7 @@ TEST_F(EmissaoNFeTest, RefusalsSpendNoNumber)
     const Caso casos[] = {
         {"return without referenced key",
          1,
-         {{QStringLiteral("FINALIDADE"), QStringLiteral("3")}},
+         {{QStringLiteral("FINALIDADE"), QStringLiteral("3")}, {QStringLiteral("CFOP"), 5202}},
          TPendenciaNFe::ChaveReferenciada,
          "Informe a chave referenciada"},
         {"credit card without brand",
@@ -277,6 +277,9 @@ TEST_F(EmissaoNFeTest, RefusalsSpendNoNumber)
                          {{QStringLiteral("P"), prod}});
         }
         const int v = notaAberta(c.forma, c.extras);
+        // A return of goods returns the goods of a purchase.
+        if (QByteArray(c.nome) == "return without referenced key")
+            conn.execute(QStringLiteral("UPDATE VENDAS_ITENS SET CFOP = 5202 WHERE CODIGO = :V"), {{QStringLiteral("V"), v}});
         const TResultadoNFe r = emitir(v);
         EXPECT_EQ(r.Desfecho, TDesfechoNFe::Recusada);
         EXPECT_EQ(r.Pendencia, c.pendencia);

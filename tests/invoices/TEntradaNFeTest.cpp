@@ -401,6 +401,90 @@ TEST_F(CabecalhoNFeTest, AProductIsCheckedBeforeItBecomesAnItemAndTypedValuesMov
     EXPECT_EQ(n.CartaoCnpj, QStringLiteral("01027058000191"));
 }
 
+// An entry note the shop issues (a purchase from a producer, 1102, on terms) states what the shop
+// pays: each item starts at the product's cost (6,00), not its sale price (10,00), and the price
+// typed is kept by every later computation (a quantity typed, the header saved again); the item's
+// taxes, the note's totals and the instalments, the payables of the note's person, follow it. A
+// sale note's items go at the product's price: a price typed there is refused, as is a price not
+// above zero, with nothing changed.
+TEST_F(CabecalhoNFeTest, AnEntryNoteStatesThePricePaid)
+{
+    empresa(QStringLiteral("REGIME_TRIB = 3"));
+    produto(QStringLiteral("A1"));
+    TEntradaNFe e(conn, contexto());
+    const auto item = [&](int v, const char* c) {
+        return conn
+            .scalar(QStringLiteral("SELECT %1 FROM VENDAS_ITENS WHERE CODIGO = :V AND ITEM = 1").arg(QLatin1String(c)),
+                    {{QStringLiteral("V"), v}})
+            .toMoney();
+    };
+    const auto total = [&](int v) { return coluna(QStringLiteral("VENDAS"), v, "TOTAL_NF").toMoney(); };
+
+    TCabecalhoNFe venda = e.NovoCabecalho();
+    venda.Cliente = cli;
+    venda.Cfop = 5102;
+    venda.FormaPagto = dinheiro;
+    const int v = e.GravarCabecalho(0, venda);
+    ASSERT_TRUE(e.ValidarProduto(v, QStringLiteral("A1")).Adicionado);
+    EXPECT_EQ(item(v, "VLR_UNIT"), Money(10));
+    EXPECT_FALSE(e.Ler(v).PrecoDigitavel());
+    try {
+        e.AlterarPreco(v, 1, Money(7));
+        ADD_FAILURE() << "a price typed on a sale note";
+    } catch (const zorv::InvalidOperation& erro) {
+        EXPECT_EQ(erro.message(), QStringLiteral("O valor unitário só é digitado numa NF-e de entrada (o que a loja paga pela "
+                                                 "mercadoria): numa nota de saída o item vai pelo preço do cadastro do produto. "
+                                                 "Nada foi alterado."));
+    }
+    EXPECT_EQ(item(v, "VLR_UNIT"), Money(10));
+    EXPECT_EQ(total(v), Money(10));
+
+    TCabecalhoNFe compra = venda;
+    compra.Operacao = QStringLiteral("ENTRADA");
+    compra.Cfop = 1102;
+    compra.FormaPagto = forma({30, 60});
+    const int c = e.GravarCabecalho(0, compra);
+    ASSERT_TRUE(e.ValidarProduto(c, QStringLiteral("A1")).Adicionado);
+    EXPECT_TRUE(e.Ler(c).PrecoDigitavel());
+    EXPECT_EQ(item(c, "VLR_UNIT"), Money(6));
+    EXPECT_EQ(item(c, "VLR_CUSTO_PRODUTO"), Money(6));
+    EXPECT_EQ(total(c), Money(6));
+    EXPECT_EQ(e.AlterarItem(c, 1, {1102, Money(100), Money()}), QString());
+    EXPECT_EQ(total(c), Money(600));
+
+    // What the producer is paid: 4,50 a unit.
+    EXPECT_EQ(e.AlterarPreco(c, 1, m("4.5")), QString());
+    EXPECT_EQ(item(c, "VLR_UNIT"), m("4.5"));
+    EXPECT_EQ(item(c, "VLR_TOTAL"), Money(450));
+    EXPECT_EQ(item(c, "BASE_ICMS"), Money(450));
+    EXPECT_EQ(item(c, "VLR_ICMS"), Money(81));
+    EXPECT_EQ(total(c), Money(450));
+    EXPECT_EQ(coluna(QStringLiteral("VENDAS"), c, "VALOR_PRODUTOS").toMoney(), Money(450));
+    EXPECT_EQ(coluna(QStringLiteral("VENDAS"), c, "ICMS_VALOR").toMoney(), Money(81));
+
+    // Kept by a quantity typed and by the header saved again (every item computed again).
+    EXPECT_EQ(e.AlterarItem(c, 1, {1102, Money(50), Money()}), QString());
+    EXPECT_EQ(e.GravarCabecalho(c, compra), c);
+    EXPECT_EQ(item(c, "VLR_UNIT"), m("4.5"));
+    EXPECT_EQ(total(c), m("225"));
+
+    for (const Money preco : {Money(), m("-1")}) {
+        EXPECT_THROW(e.AlterarPreco(c, 1, preco), zorv::InvalidOperation);
+        EXPECT_EQ(item(c, "VLR_UNIT"), m("4.5"));
+    }
+    EXPECT_THROW(e.AlterarPreco(c, 7, Money(1)), zorv::InvalidOperation);
+
+    // The instalments are the shop's debt to the person at the price paid.
+    const TResultadoParcelas p = e.GerarParcelas(c);
+    ASSERT_TRUE(p.Gerou) << p.Mensagem.toStdString();
+    ASSERT_EQ(p.Parcelas.size(), 2u);
+    EXPECT_EQ(p.Parcelas[0].Valor, m("112.5"));
+    EXPECT_EQ(p.Parcelas[1].Valor, m("112.5"));
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT SUM(VALOR) FROM FIN_CTAPAGAR WHERE ID_VENDA = :V"), {{QStringLiteral("V"), c}})
+                  .toMoney(),
+              m("225"));
+}
+
 TEST_F(CabecalhoNFeTest, AnOrderIsImportedWholeIntoOneNoteOnly)
 {
     produto(QStringLiteral("A1"));

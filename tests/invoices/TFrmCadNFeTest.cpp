@@ -243,6 +243,48 @@ TEST_F(JanelaNFeTest, ANoteTypedAndSentIsAuthorisedClosedBookedAndMailedOnce)
     EXPECT_EQ(contar(QStringLiteral("SELECT NFE_SEQUENCIA FROM CONFIG_EMPRESAS WHERE EMPRESA = 1")), 11);
 }
 
+// "Vl Unit." of an entry note is typed (what the shop pays): the item starts at the product's cost
+// and the price typed moves the item and the totals shown; a sale note's price is the product's,
+// its cell not typed, as before.
+TEST_F(JanelaNFeTest, AnEntryNotesUnitPriceIsTypedAndASaleNotesIsNot)
+{
+    conn.execute(QStringLiteral("UPDATE OR INSERT INTO CAD_CFOP (CODIGO, DESCRICAO, OPERACAO) VALUES (1102, "
+                                "'COMPRA PARA COMERCIALIZACAO', 'E') MATCHING (CODIGO)"));
+    const auto celula = [&](int coluna) { return janela->ModeloItens->index(0, coluna); };
+    const auto editavel = [&](int coluna) { return bool(janela->ModeloItens->flags(celula(coluna)) & Qt::ItemIsEditable); };
+
+    abrir();
+    ASSERT_TRUE(inicio(cli, dinheiro));
+    pesquisar(QStringLiteral("A1"));
+    QTest::keyClick(janela->edtPesquisa, Qt::Key_Return);
+    ASSERT_EQ(janela->ModeloItens->rowCount(), 1);
+    EXPECT_EQ(celula(TModeloItensNFe::ColVlUnit).data().toString(), QStringLiteral("10,0000"));
+    EXPECT_TRUE(editavel(TModeloItensNFe::ColQtd));
+    EXPECT_FALSE(editavel(TModeloItensNFe::ColVlUnit));
+    EXPECT_FALSE(janela->ModeloItens->setData(celula(TModeloItensNFe::ColVlUnit), QStringLiteral("7")));
+    const int venda = janela->Venda();
+    EXPECT_EQ(coluna(QStringLiteral("VENDAS"), venda, "TOTAL_NF").toMoney(), Money(10));
+
+    abrir();
+    janela->cbOperacao->setCurrentText(QStringLiteral("ENTRADA"));
+    ASSERT_TRUE(inicio(cli, dinheiro, QStringLiteral("1102")));
+    pesquisar(QStringLiteral("A1"));
+    QTest::keyClick(janela->edtPesquisa, Qt::Key_Return);
+    ASSERT_EQ(janela->ModeloItens->rowCount(), 1);
+    EXPECT_EQ(celula(TModeloItensNFe::ColVlUnit).data().toString(), QStringLiteral("6,0000"));
+    EXPECT_EQ(janela->edtTotalNota->text(), QStringLiteral("6,00"));
+    EXPECT_TRUE(editavel(TModeloItensNFe::ColVlUnit));
+    ASSERT_TRUE(janela->ModeloItens->setData(celula(TModeloItensNFe::ColVlUnit), QStringLiteral("4,50")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return janela->edtTotalNota->text() == QStringLiteral("4,50"); }, 3000))
+        << janela->edtTotalNota->text().toStdString();
+    EXPECT_EQ(celula(TModeloItensNFe::ColVlUnit).data().toString(), QStringLiteral("4,5000"));
+    ASSERT_TRUE(janela->ModeloItens->setData(celula(TModeloItensNFe::ColQtd), QStringLiteral("100")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return janela->edtTotalNota->text() == QStringLiteral("450,00"); }, 3000))
+        << janela->edtTotalNota->text().toStdString();
+    EXPECT_EQ(coluna(QStringLiteral("VENDAS"), janela->Venda(), "TOTAL_NF").toMoney(), Money(450));
+    EXPECT_TRUE(mostradas().isEmpty());
+}
+
 TEST_F(JanelaNFeTest, ACardNoteWaitsForItsCardAndAMailServerDownNeverUndoesTheNote)
 {
     const int v = notaComA1(credito);

@@ -283,7 +283,8 @@ TEST_F(JanelaEntradaTest, TheItemsAreLinkedBySearchByTheSuppliersCodeAndByRegist
 // own codes: the origin of a good its supplier imported becomes that of an imported good bought
 // in the country (1 -> 2, 6 -> 7), the PIS and COFINS the shop's for its regime. A Simples
 // Nacional shop saves each product at once (49: nothing to type, no rate it must not charge); a
-// shop of the normal regime gets 01, and the register asks its rates before it saves.
+// shop of the normal regime gets 01 for a good the supplier taxed (the register asks its rates
+// before it saves) and 04 for a monophasic one (the supplier's 03 or 04: no rate to ask).
 TEST_F(JanelaEntradaTest, CadastrarGivesTheProductTheShopsOwnCodes)
 {
     fornecedor();
@@ -293,8 +294,8 @@ TEST_F(JanelaEntradaTest, CadastrarGivesTheProductTheShopsOwnCodes)
     const struct {
         int regime;
         const char* prefixo;
-        int pisCofins;
-    } casos[] = {{1, "SN", 49}, {3, "RN", 1}};
+        int pisCofins[3];
+    } casos[] = {{1, "SN", {49, 49, 49}}, {3, "RN", {1, 4, 4}}};
     int numero = 3100;
     for (const auto& c : casos) {
         SCOPED_TRACE("REGIME_TRIB " + std::to_string(c.regime));
@@ -316,11 +317,11 @@ TEST_F(JanelaEntradaTest, CadastrarGivesTheProductTheShopsOwnCodes)
                     ASSERT_NE(registro, nullptr);
                     db::Dataset& q = *registro->QryCadastro;
                     EXPECT_EQ(q.value(QStringLiteral("ID_CST_ORIGEM")).toInt(), origens[linha]);
-                    EXPECT_EQ(q.value(QStringLiteral("ID_CST_PIS")).toInt(), c.pisCofins);
-                    EXPECT_EQ(q.value(QStringLiteral("ID_CST_COFINS")).toInt(), c.pisCofins);
-                    if (c.regime == 3) {
+                    EXPECT_EQ(q.value(QStringLiteral("ID_CST_PIS")).toInt(), c.pisCofins[linha]);
+                    EXPECT_EQ(q.value(QStringLiteral("ID_CST_COFINS")).toInt(), c.pisCofins[linha]);
+                    if (c.regime == 3) q.setValue(QStringLiteral("ALIQ_ICMS"), Money(18));
+                    if (c.pisCofins[linha] == 1) {
                         // The shop's own rates, which no supplier's note gives.
-                        q.setValue(QStringLiteral("ALIQ_ICMS"), Money(18));
                         EXPECT_FALSE(registro->btnConfirmarImportacaoClick());
                         q.setValue(QStringLiteral("ALIQ_PIS"), m("1.65"));
                         q.setValue(QStringLiteral("ALIQ_COFINS"), m("7.6"));
@@ -335,12 +336,12 @@ TEST_F(JanelaEntradaTest, CadastrarGivesTheProductTheShopsOwnCodes)
             p.bind(QStringLiteral("R"), codigo).open();
             ASSERT_TRUE(p.next()) << vistas.join(u'|').toStdString();
             EXPECT_EQ(p.value(1).toInt(), origens[linha]);
-            EXPECT_EQ(p.value(2).toInt(), c.pisCofins);
-            EXPECT_EQ(p.value(3).toInt(), c.pisCofins);
+            EXPECT_EQ(p.value(2).toInt(), c.pisCofins[linha]);
+            EXPECT_EQ(p.value(3).toInt(), c.pisCofins[linha]);
             EXPECT_EQ(contar(QStringLiteral("SELECT IDPRODUTO FROM COMPRAS_ITENS WHERE CODPRODFOR = :C"),
                              {{QStringLiteral("C"), codigo}}),
                       p.value(0).toInt());
-            if (c.regime == 1) {
+            if (c.pisCofins[linha] != 1) {
                 // Only the register was shown: saved at once.
                 EXPECT_EQ(vistas.size(), 1) << vistas.join(u'|').toStdString();
             } else {

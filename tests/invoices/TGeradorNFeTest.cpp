@@ -706,9 +706,28 @@ TEST_F(GeradorNFeTest, RefusedInvoices)
          "SAIDA", "CST IBS/CBS não configurado!"},
         {"return without the referenced key",
          [&] {
-             return simples({{QStringLiteral("FINALIDADE"), QStringLiteral("3")}});
+             produto(QStringLiteral("DEVSEMCHAVE"), {{QStringLiteral("CFOP_DENTRO_ESTADO"), 5202}});
+             const int v = nota(cliente(), 1, ++numero,
+                                {{QStringLiteral("FINALIDADE"), QStringLiteral("3")}, {QStringLiteral("CFOP"), 5202}});
+             itens(v, {{QStringLiteral("DEVSEMCHAVE"), Money(1)}});
+             return v;
          },
          "SAIDA", "Chave da NF-e referenciada inválida"},
+        {"a return of goods that returns a sale",
+         [&] {
+             return simples({{QStringLiteral("FINALIDADE"), QStringLiteral("3")},
+                             {QStringLiteral("CHAVE_NFE_REFERENCIADA"),
+                              QStringLiteral("35-24/01-12.345.678/0001-95-55-001-000.000.123-100.000.123-9")}});
+         },
+         "SAIDA", "(rejeição 327): uma nota de devolução só leva CFOP de devolução de mercadoria, e o CFOP 5102 não é"},
+        {"a return on a normal note",
+         [&] {
+             produto(QStringLiteral("DEVNORMAL"), {{QStringLiteral("CFOP_DENTRO_ESTADO"), 5202}});
+             const int v = nota(cliente(), 1, ++numero, {{QStringLiteral("CFOP"), 5202}});
+             itens(v, {{QStringLiteral("DEVNORMAL"), Money(1)}});
+             return v;
+         },
+         "SAIDA", "(rejeição 328): o CFOP 5202 é de devolução de mercadoria"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);

@@ -399,8 +399,8 @@ TEST_F(ImpostoNFeTest, InterstateRateAndAdjustedMargin)
         {"SP to SP", "SP", {}, {}, "SAIDA", "18", "0", "0", "10", "1.8"},
         // BA (North-East) to SP: 12 %
         {"BA to SP", "BA", {}, {}, "SAIDA", "12", "0", "0", "10", "1.2"},
-        // an entry from a BA customer into SP goes BA to SP: 12 %
-        {"entry BA to SP", "SP", baiano, {}, "ENTRADA", "12", "0", "0", "10", "1.2"},
+        // an entry from a BA customer into SP goes BA to SP: 12 %, on the product's cost (6,00)
+        {"entry BA to SP", "SP", baiano, {}, "ENTRADA", "12", "0", "0", "6", "0.72"},
     };
     int n = 0;
     for (const Caso& c : casos) {

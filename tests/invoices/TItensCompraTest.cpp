@@ -287,11 +287,14 @@ TEST_F(ItensCompraTest, PostingWritesTheEditedPricesBackToTheLinkedProducts)
 // The product "Cadastrar" registers from a supplier's item is the shop's: the origin of a good
 // its supplier imported is, in the shop's hands, that of an imported good bought in the country
 // (1 becomes 2, 6 becomes 7; the others stay), and the PIS and COFINS CSTs are the shop's own
-// exit codes for its regime whatever the supplier stated of its own sale: 49 in the Simples
-// Nacional, over its sub-limit and in its MEI (paid in the single payment, as the shop's NF-e
-// writes them), 01 in the normal regime (the register asks the rates); none for a regime the
-// company does not state (the register asks the codes). The ICMS goes by the regime as before:
-// the CSOSN of the item's operation, the supplier's CST.
+// exit codes for its regime: 49 in the Simples Nacional, over its sub-limit and in its MEI (paid
+// in the single payment, as the shop's NF-e writes them), whatever the supplier stated; in the
+// normal regime what the supplier's sale left the reseller: a monophasic good, tax substitution,
+// zero rate, exempt, no incidence or suspended (04 to 09) stay so, a manufacturer's monophasic
+// sale (02 at its own rates, 03 per unit) leaves the resale at rate zero (04), anything else is
+// 01 (the register asks the rates); none for a regime the company does not state (the register
+// asks the codes). The ICMS goes by the regime as before: the CSOSN of the item's operation, the
+// supplier's CST.
 TEST_F(ComprasTest, TheProductOfASuppliersItemCarriesTheShopsOwnCodes)
 {
     fornecedor();
@@ -311,24 +314,38 @@ TEST_F(ComprasTest, TheProductOfASuppliersItemCarriesTheShopsOwnCodes)
     const int origem[] = {0, 2, 7, 2};
     const int csosn[] = {102, 102, 500, 102};
     const int cstIcms[] = {0, 0, 60, 0};
+    // The supplier's PIS and COFINS (-1: not stated) and the normal regime's; the imported
+    // items first, then each code on the first item.
     const struct {
-        int regime;
-        std::optional<int> pisCofins;
-    } regimes[] = {{1, 49}, {2, 49}, {3, 1}, {4, 49}, {0, std::nullopt}};
-    for (const auto& g : regimes) {
-        for (std::size_t k = 0; k < itens.size(); ++k) {
-            SCOPED_TRACE(QStringLiteral("regime %1, item %2").arg(g.regime).arg(k + 1).toStdString());
+        int pis, cofins, pisNormal, cofinsNormal;
+    } codigos[] = {{1, 1, 1, 1},   {3, 3, 4, 4},   {4, 4, 4, 4},   {6, 6, 6, 6}, {2, 2, 4, 4},
+                   {5, 5, 5, 5},   {7, 7, 7, 7},   {8, 8, 8, 8},   {9, 9, 9, 9}, {49, 49, 1, 1},
+                   {99, 99, 1, 1}, {50, 50, 1, 1}, {-1, -1, 1, 1}, {2, 6, 4, 6}, {1, 4, 1, 4}};
+    for (const int regime : {1, 2, 3, 4, 0}) {
+        for (std::size_t k = 0; k < std::size(codigos); ++k) {
+            const auto& cod = codigos[k];
+            const std::size_t i = k < itens.size() ? k : 0;
+            TItemCompra item = itens[i];
+            item.IDCSTPIS = cod.pis;
+            item.IDCSTCOFINS = cod.cofins;
+            SCOPED_TRACE(QStringLiteral("regime %1, item %2, PIS %3, COFINS %4")
+                             .arg(regime)
+                             .arg(i + 1)
+                             .arg(cod.pis)
+                             .arg(cod.cofins)
+                             .toStdString());
             QMap<QString, db::Value> v;
-            for (const auto& [campo, valor] : TItensCompra::ProdutoDaNota(itens[k], c, 1, g.regime)) v.insert(campo, valor);
-            EXPECT_EQ(v.value(QStringLiteral("ID_CST_ORIGEM")).toInt(), origem[k]);
-            EXPECT_EQ(v.value(QStringLiteral("ID_CSOSN_ICMS")).toInt(), csosn[k]);
-            EXPECT_EQ(v.value(QStringLiteral("ID_CST_ICMS")).toInt(), cstIcms[k]);
-            for (const char* campo : {"ID_CST_PIS", "ID_CST_COFINS"}) {
-                const db::Value cst = v.value(QString::fromLatin1(campo));
-                if (g.pisCofins)
-                    EXPECT_EQ(cst.toInt(), *g.pisCofins) << campo;
-                else
-                    EXPECT_TRUE(cst.isNull()) << campo;
+            for (const auto& [campo, valor] : TItensCompra::ProdutoDaNota(item, c, 1, regime)) v.insert(campo, valor);
+            EXPECT_EQ(v.value(QStringLiteral("ID_CST_ORIGEM")).toInt(), origem[i]);
+            EXPECT_EQ(v.value(QStringLiteral("ID_CSOSN_ICMS")).toInt(), csosn[i]);
+            EXPECT_EQ(v.value(QStringLiteral("ID_CST_ICMS")).toInt(), cstIcms[i]);
+            const db::Value pis = v.value(QStringLiteral("ID_CST_PIS")), cofins = v.value(QStringLiteral("ID_CST_COFINS"));
+            if (regime == 0) {
+                EXPECT_TRUE(pis.isNull());
+                EXPECT_TRUE(cofins.isNull());
+            } else {
+                EXPECT_EQ(pis.toInt(), regime == 3 ? cod.pisNormal : 49);
+                EXPECT_EQ(cofins.toInt(), regime == 3 ? cod.cofinsNormal : 49);
             }
             // The supplier's rates are not the shop's: none is carried.
             EXPECT_FALSE(v.contains(QStringLiteral("ALIQ_PIS")));

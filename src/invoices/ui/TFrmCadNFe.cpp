@@ -141,6 +141,7 @@ Qt::ItemFlags TModeloItensNFe::flags(const QModelIndex& i) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(i);
     if (Editavel && (i.column() == ColCfop || i.column() == ColQtd || i.column() == ColDescPerc)) f |= Qt::ItemIsEditable;
+    if (Editavel && PrecoEditavel && i.column() == ColVlUnit) f |= Qt::ItemIsEditable;
     return f;
 }
 
@@ -169,7 +170,12 @@ QVariant TModeloItensNFe::data(const QModelIndex& i, int role) const
 
 bool TModeloItensNFe::setData(const QModelIndex& i, const QVariant& v, int role)
 {
-    if (role != Qt::EditRole || !(flags(i) & Qt::ItemIsEditable) || !AoEditar) return false;
+    if (role != Qt::EditRole || !(flags(i) & Qt::ItemIsEditable)) return false;
+    if (i.column() == ColVlUnit) {
+        const std::optional<Money> preco = Money::tryParse(v.toString().trimmed());
+        return preco && AoEditarPreco && AoEditarPreco(i.row(), *preco);
+    }
+    if (!AoEditar) return false;
     const TItemNFe& it = FItens[std::size_t(i.row())];
     TAlteracaoItemNFe a{it.CFOP, it.imposto.QUANTIDADE, it.DESCONTO};
     if (i.column() == ColCfop) {
@@ -515,6 +521,20 @@ TFrmCadNFe::TFrmCadNFe(QWidget* parent) : TfrmUniversal(parent)
         });
         return true;
     };
+    ModeloItens->AoEditarPreco = [this](int ALinha, Money APreco) {
+        const int item = ModeloItens->Itens()[std::size_t(ALinha)].ITEM;
+        try {
+            const QString aviso = Regras().AlterarPreco(FVenda, item, APreco);
+            if (!aviso.isEmpty()) TSistemaMensagens::Avisar(aviso);
+        } catch (const std::exception& e) {
+            Falha(QStringLiteral("Erro ao alterar o valor unitário"), e);
+        }
+        QTimer::singleShot(0, this, [this, ALinha] {
+            CarregarItens();
+            GridItens->setCurrentIndex(ModeloItens->index(ALinha, TModeloItensNFe::ColVlUnit));
+        });
+        return true;
+    };
     edtPesquisa->installEventFilter(this);
     GridItens->installEventFilter(this);
     LigarConexao();
@@ -727,17 +747,19 @@ void TFrmCadNFe::MostrarPagina(QWidget* APagina)
 void TFrmCadNFe::AtualizarBotoes()
 {
     // An open note that was sent and whose fate is unknown is read-only, and says why.
-    bool editavel = FVenda <= 0;
+    bool editavel = FVenda <= 0, precoEditavel = false;
     QString motivo;
     if (FVenda > 0) {
         try {
             const TDadosNotaNFe n = Regras().Ler(FVenda);
             editavel = n.Editavel();
+            precoEditavel = n.PrecoDigitavel();
             if (n.Aberta()) motivo = n.SomenteLeitura;
         } catch (...) {
             editavel = false;
         }
     }
+    ModeloItens->PrecoEditavel = precoEditavel;
     lblSomenteLeitura->setText(motivo);
     lblSomenteLeitura->setVisible(!motivo.isEmpty());
     btnGravar->setEnabled(editavel);

@@ -52,7 +52,8 @@ namespace zorv::db {
 class Connection;
 } // namespace zorv::db
 
-// The item grid: the note's items, CFOP, quantity and discount typed.
+// The item grid: the note's items, CFOP, quantity and discount typed (and the unit price, on an
+// entry note).
 class TModeloItensNFe : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -74,8 +75,11 @@ public:
     void Definir(std::vector<TItemNFe> AItens);
     const std::vector<TItemNFe>& Itens() const { return FItens; }
     bool Editavel = true;
+    bool PrecoEditavel = false; // "Vl Unit." is typed (TDadosNotaNFe::PrecoDigitavel)
     // A value typed in an editable cell: the item's row and the item as typed.
     std::function<bool(int ALinha, const TAlteracaoItemNFe& AValor)> AoEditar;
+    // A unit price typed: the item's row and the price.
+    std::function<bool(int ALinha, zorv::Money APreco)> AoEditarPreco;
 
     int rowCount(const QModelIndex& p = {}) const override;
     int columnCount(const QModelIndex& p = {}) const override;
