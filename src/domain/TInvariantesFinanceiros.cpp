@@ -1,6 +1,7 @@
 // The invariants of titles and registers over the whole database.
 #include "domain/TInvariantesFinanceiros.h"
 
+#include "domain/TContasPagarNFe.h"
 #include "domain/TSituacaoVenda.h"
 
 #include "platform/core/Money.h"
@@ -37,6 +38,14 @@ QString pessoa(int codigo)
     return codigo > 0 ? QString::number(codigo) : QStringLiteral("nenhum");
 }
 
+QString documento(const QString& cpfCnpj)
+{
+    return cpfCnpj.trimmed().isEmpty() ? QStringLiteral("nenhum") : cpfCnpj.trimmed();
+}
+
+// VENDAS.STATUS of an NF-e whose use the authority denied.
+const QString kNotaDenegada = QStringLiteral("DENEGADO");
+
 // The receivables still open of the company's sales, each with the sale it belongs to: its own
 // IDVENDA or, for a balance instalment that does not name it, the sale of the title it carries
 // the rest of (ID_TITULO_ORIGEM, through balances of balances).
@@ -51,11 +60,12 @@ void titulosDeVendas(Connection& c, int empresa, QList<TViolacaoInvariante>& r)
                               "WHERE F.IDVENDA IS NULL) "
                               "SELECT R.CODIGO, TRIM(COALESCE(R.DOCUMENTO, '')), COALESCE(R.VALOR_SALDO, 0), T.VENDA, "
                               "COALESCE(R.CLIENTE, 0), COALESCE(V.ID_CLIENTE, 0), "
-                              "CASE WHEN TRIM(V.STATUS) IN (%1) OR TRIM(V.OPERACAO) IN (%1) THEN 1 ELSE 0 END "
+                              "CASE WHEN TRIM(V.STATUS) IN (%1) OR TRIM(V.OPERACAO) IN (%1) THEN 1 "
+                              "WHEN TRIM(V.STATUS) = :DENEGADA THEN 2 ELSE 0 END "
                               "FROM T JOIN FIN_CTARECEBER R ON R.CODIGO = T.CODIGO JOIN VENDAS V ON V.CODIGO = T.VENDA "
                               "WHERE COALESCE(R.QUITADO, 'NAO') = 'NAO' ORDER BY R.CODIGO")
                    .arg(cancelada));
-    q.bind(QStringLiteral("E"), empresa).open();
+    q.bind(QStringLiteral("E"), empresa).bind(QStringLiteral("DENEGADA"), kNotaDenegada).open();
     const QString tabela = QStringLiteral("FIN_CTARECEBER");
     while (q.next()) {
         const int codigo = q.value(0).toInt();
@@ -63,12 +73,14 @@ void titulosDeVendas(Connection& c, int empresa, QList<TViolacaoInvariante>& r)
         const int venda = q.value(3).toInt();
         const int cliente = q.value(4).toInt();
         const int clienteVenda = q.value(5).toInt();
-        if (q.value(6).toInt() == 1)
+        if (q.value(6).toInt() > 0)
             r << violacao(TInvariante::TituloVendaCancelada, tabela, codigo,
-                          QStringLiteral("título a receber %1 (%2) em aberto da venda %3, que foi cancelada")
+                          QStringLiteral("título a receber %1 (%2) em aberto da venda %3, %4")
                               .arg(codigo)
                               .arg(t)
-                              .arg(venda));
+                              .arg(venda)
+                              .arg(q.value(6).toInt() == 1 ? QStringLiteral("que foi cancelada")
+                                                           : QStringLiteral("cuja NF-e teve o uso denegado")));
         if (cliente != clienteVenda)
             r << violacao(TInvariante::TituloOutroCliente, tabela, codigo,
                           QStringLiteral("título a receber %1 (%2) da venda %3 devido pelo cliente %4, e a venda é do "
@@ -124,11 +136,9 @@ void titulosDeCompras(Connection& c, int empresa, QList<TViolacaoInvariante>& r)
     }
 }
 
-// VENDAS.STATUS of an NF-e whose use the authority denied.
-const QString kNotaDenegada = QStringLiteral("DENEGADO");
-
-// The payables still open of the company's own entry NF-e (FIN_CTAPAGAR.ID_VENDA, or the note
-// of the title a balance carries the rest of) whose note was cancelled or denied.
+// The payables of the company's own entry NF-e (FIN_CTAPAGAR.ID_VENDA, or the note of the
+// title a balance carries the rest of), cancelled ones aside: none still open once the note
+// was cancelled or denied, and each owed to the note's person (TContasPagarNFe::MesmaPessoa).
 void titulosDeNotasEntrada(Connection& c, int empresa, QList<TViolacaoInvariante>& r)
 {
     const QString semEfeito = SituacoesSql({TSituacaoVenda::Cancelado});
@@ -139,20 +149,41 @@ void titulosDeNotasEntrada(Connection& c, int empresa, QList<TViolacaoInvariante
                               "SELECT F.CODIGO, T.VENDA FROM FIN_CTAPAGAR F JOIN T ON F.ID_TITULO_ORIGEM = T.CODIGO "
                               "WHERE F.ID_VENDA IS NULL) "
                               "SELECT P.CODIGO, TRIM(COALESCE(P.DOCUMENTO, '')), COALESCE(P.VALOR_SALDO, 0), T.VENDA, "
-                              "TRIM(V.STATUS) FROM T JOIN FIN_CTAPAGAR P ON P.CODIGO = T.CODIGO JOIN VENDAS V ON "
-                              "V.CODIGO = T.VENDA WHERE COALESCE(P.QUITADO, 'NAO') = 'NAO' AND (TRIM(V.STATUS) IN (%1) "
-                              "OR TRIM(V.STATUS) = :DENEGADA OR TRIM(V.OPERACAO) IN (%1)) ORDER BY P.CODIGO")
+                              "CASE WHEN TRIM(V.STATUS) IN (%1) OR TRIM(V.OPERACAO) IN (%1) THEN 1 "
+                              "WHEN TRIM(V.STATUS) = :DENEGADA THEN 2 ELSE 0 END, "
+                              "CASE WHEN COALESCE(P.QUITADO, 'NAO') = 'NAO' THEN 1 ELSE 0 END, "
+                              "COALESCE(P.FORNECEDOR, 0), COALESCE(F.CPF_CNPJ, ''), COALESCE(F.ID_CLIENTE, 0), "
+                              "COALESCE(V.ID_CLIENTE, 0), COALESCE(C.CPF_CNPJ, '') "
+                              "FROM T JOIN FIN_CTAPAGAR P ON P.CODIGO = T.CODIGO JOIN VENDAS V ON V.CODIGO = T.VENDA "
+                              "LEFT JOIN CAD_FORNECEDOR F ON F.CODIGO = P.FORNECEDOR "
+                              "LEFT JOIN CAD_CLIENTES C ON C.CODIGO = V.ID_CLIENTE "
+                              "WHERE TRIM(COALESCE(P.QUITADO, 'NAO')) <> 'CENCELADO' ORDER BY P.CODIGO")
                    .arg(semEfeito));
     q.bind(QStringLiteral("E"), empresa).bind(QStringLiteral("DENEGADA"), kNotaDenegada).open();
+    const QString tabela = QStringLiteral("FIN_CTAPAGAR");
     while (q.next()) {
         const int codigo = q.value(0).toInt();
-        r << violacao(
-            TInvariante::TituloNotaEntradaCancelada, QStringLiteral("FIN_CTAPAGAR"), codigo,
-            QStringLiteral("título a pagar %1 (%2) em aberto da NF-e de entrada da venda %3, que foi %4")
-                .arg(codigo)
-                .arg(titulo(q.value(1).toString(), q.value(2).toMoney()))
-                .arg(q.value(3).toInt())
-                .arg(q.value(4).toString() == kNotaDenegada ? QStringLiteral("denegada") : QStringLiteral("cancelada")));
+        const QString t = titulo(q.value(1).toString(), q.value(2).toMoney());
+        const int venda = q.value(3).toInt();
+        const int semValor = q.value(4).toInt();
+        if (semValor > 0 && q.value(5).toInt() == 1)
+            r << violacao(TInvariante::TituloNotaEntradaCancelada, tabela, codigo,
+                          QStringLiteral("título a pagar %1 (%2) em aberto da NF-e de entrada da venda %3, que foi %4")
+                              .arg(codigo)
+                              .arg(t)
+                              .arg(venda)
+                              .arg(semValor == 2 ? QStringLiteral("denegada") : QStringLiteral("cancelada")));
+        const int fornecedor = q.value(6).toInt();
+        const int cliente = q.value(9).toInt();
+        if (!TContasPagarNFe::MesmaPessoa(q.value(7).toString(), q.value(8).toInt(), q.value(10).toString(), cliente))
+            r << violacao(TInvariante::TituloOutroCredor, tabela, codigo,
+                          QStringLiteral("título a pagar %1 (%2) da NF-e de entrada da venda %3 devido ao fornecedor %4 "
+                                         "(CPF/CNPJ %5), e a nota é do cliente %6 (CPF/CNPJ %7)")
+                              .arg(codigo)
+                              .arg(t)
+                              .arg(venda)
+                              .arg(pessoa(fornecedor), documento(q.value(7).toString()), pessoa(cliente),
+                                   documento(q.value(10).toString())));
     }
 }
 
@@ -166,6 +197,7 @@ QString NomeInvariante(TInvariante aInvariante)
     case TInvariante::TituloCompraCancelada: return QStringLiteral("TITULO_COMPRA_CANCELADA");
     case TInvariante::TituloNotaEntradaCancelada: return QStringLiteral("TITULO_NFE_ENTRADA_CANCELADA");
     case TInvariante::TituloOutroCliente: return QStringLiteral("TITULO_OUTRO_CLIENTE");
+    case TInvariante::TituloOutroCredor: return QStringLiteral("TITULO_OUTRO_CREDOR");
     case TInvariante::CaixaFechadoDiferente: return QStringLiteral("CAIXA_FECHADO_DIFERENTE");
     }
     return {};

@@ -4,7 +4,8 @@
 // names its row (table and key) and the invariant it breaks.
 //
 // - TituloVendaCancelada: nothing is owed for a cancelled sale (VENDAS.STATUS or OPERACAO
-//   "CANCELADO"): none of its receivables is still open (QUITADO "NAO").
+//   "CANCELADO") nor for an NF-e whose use the authority denied (STATUS "DENEGADO"): none of
+//   its receivables is still open (QUITADO "NAO").
 // - TituloCompraExcluida: nothing is owed for a purchase that no longer exists: no open payable
 //   names a purchase that is gone, nor is the balance of a title deleted with its purchase.
 // - TituloCompraCancelada: nothing is owed for a purchase whose note its supplier cancelled
@@ -14,6 +15,9 @@
 //   (VENDAS.STATUS or OPERACAO "CANCELADO") or its use denied (STATUS "DENEGADO").
 // - TituloOutroCliente: a sale's receivable still open is owed by the sale's customer
 //   (VENDAS.ID_CLIENTE; none and 0 alike), by nobody else.
+// - TituloOutroCredor: an entry NF-e's payable (not cancelled: open or paid) is owed to the
+//   note's person (VENDAS.ID_CLIENTE), by TContasPagarNFe::MesmaPessoa: the supplier row of his
+//   CPF/CNPJ, or the one written for him when he has none; to nobody else.
 // - CaixaFechadoDiferente: a closed register's rows still add up to the cash its closing
 //   stored (VLR_CAIXA_DINHEIRO), counted as its closing counts it: nothing entered or left it
 //   after it was counted (a register whose rows all predate the postings, "ANTERIOR", aside).
@@ -32,6 +36,7 @@ enum class TInvariante {
     TituloCompraCancelada,
     TituloNotaEntradaCancelada,
     TituloOutroCliente,
+    TituloOutroCredor,
     CaixaFechadoDiferente,
 };
 

@@ -386,6 +386,9 @@ TResultadoNFe TEmissaoNFe::verificar(const Venda& v)
         const int quantas = TContasPagarNFe::Contar(m_conexao, empresa, v.codigo);
         if (auto recusa = conferirParcelas(quantas, quantas ? TContasPagarNFe::Somar(m_conexao, empresa, v.codigo) : Money()))
             return *recusa;
+        // Owed to the person the document names, to nobody else.
+        if (const QString outro = TContasPagarNFe::RecusaCredor(m_conexao, empresa, v.codigo); !outro.isEmpty())
+            return recusar(TPendenciaNFe::Parcelas, outro);
     } else {
         // Payables left behind by a note that is no longer an entry on terms go; one that was paid
         // stays, and the note waits until its payment is reversed.
@@ -834,7 +837,11 @@ TResultadoNFe TEmissaoNFe::concluir(const Venda& v, const QString& aChave, const
             m_conexao.execute(QStringLiteral("EXECUTE PROCEDURE SPNFE_PROCESSAR(:E, :V, 'FECHAR')"),
                               {{QStringLiteral("E"), empresa}, {QStringLiteral("V"), v.codigo}});
         } else {
-            // A note whose use was denied documents no purchase: its person is owed nothing.
+            // A note whose use was denied documents no sale and no purchase: its titles still
+            // owed are cancelled as the note's cancellation cancels them (a paid one stays as it
+            // is; a receipt being written is waited for under the receivables' locks, then seen).
+            TMovimentosFinanceiros::ParcelaPaga(m_conexao, empresa, v.codigo, true);
+            TMovimentosFinanceiros::CancelarParcelasAbertas(m_conexao, empresa, v.codigo);
             TContasPagarNFe::CancelarAbertas(m_conexao, empresa, v.codigo);
         }
         if (AntesDeConfirmarConclusao) AntesDeConfirmarConclusao();

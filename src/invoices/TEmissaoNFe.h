@@ -12,8 +12,9 @@
 //    TTabelaCFOP::RecusaFinalidade, rejections 327 and 328). Among them what
 //    the note's money is (TDinheiroNFe): a note mixing operations that are paid with operations
 //    that are not is refused, whatever its payment form; an entry note the shop pays goes in
-//    cash, by PIX or on terms (its instalments the payables of TContasPagarNFe), never by the
-//    shop's card or cheque, which no finance row pays;
+//    cash, by PIX or on terms (its instalments the payables of TContasPagarNFe, owed to the
+//    note's person and to nobody else), never by the shop's card or cheque, which no finance
+//    row pays;
 //  - the number is drawn from CONFIG_EMPRESAS.NFE_SEQUENCIA and stored in the invoice in one
 //    posting on the invoice's locked row, only while it has none, and every later attempt
 //    reuses it: two terminals pressing F3 on one note spend one number, and the second is
@@ -36,8 +37,9 @@
 //    register is never written);
 //    when that posting fails the result says the note was authorised and will be finished by
 //    the next attempt or the NF-e list's opening (ConcluirAutorizadas), and the cause is logged;
-//  - use denied (110, 301, 302): stored as denied ("DENEGADO"), the number spent, no money
-//    (an entry note's open payables cancelled);
+//  - use denied (110, 301, 302): stored as denied ("DENEGADO"), the number spent, no money,
+//    and in the same posting the titles still owed cancelled as the cancellation cancels them
+//    (a sale's receivables, an entry note's payables; a paid one stays as it is);
 //  - any other answer: its code and message stored, the invoice open with number and key;
 //  - no answer (the authority unreachable, a time-out the look-up by key could not settle):
 //    the invoice stays open and pending with its number, key and signed document, and is sent

@@ -490,6 +490,8 @@ int TEntradaNFe::GravarCabecalho(int aVenda, const TCabecalhoNFe& aCabecalho)
         // The note's instalments are owed by its customer: they follow a new one, or the change
         // is refused.
         TItensVenda::ParcelasDoCliente(m_conexao, venda, aCabecalho.Cliente);
+        // An entry note's payables are owed to its person: likewise.
+        TContasPagarNFe::MudarCredor(m_conexao, e.EMPRESA, venda, aCabecalho.Cliente);
         const zorv::db::Value chaves[] = {zorv::db::Value(e.EMPRESA), zorv::db::Value(venda)};
         p.emplace_back(QStringLiteral("E"), chaves[0]);
         p.emplace_back(QStringLiteral("V"), chaves[1]);

@@ -129,7 +129,10 @@ public:
     // Writes the header: a new note (aVenda 0) with the company's defaults, returning its
     // CODIGO; an open note's header columns otherwise, its items computed again (the customer
     // decides the interstate rate, the payment form its surcharge and discount). A CFOP not
-    // above 0 becomes the customer's (null when none). CLIENTE_CPFCNPJ follows the customer.
+    // above 0 becomes the customer's (null when none). CLIENTE_CPFCNPJ follows the customer, and
+    // so do the note's titles, in the same posting: a sale's receivables
+    // (TItensVenda::ParcelasDoCliente), an entry note's payables (TContasPagarNFe::MudarCredor),
+    // or the change is refused with nothing written.
     int GravarCabecalho(int aVenda, const TCabecalhoNFe& aCabecalho);
     // The card data of the note (brand position, authorisation number, acquirer CNPJ).
     void GravarCartao(int aVenda, int aBandeira, const QString& aAutorizacao, const QString& aCnpj);

@@ -423,7 +423,8 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
     EXPECT_EQ(q.value("DATA_VERSAO_SISTEMA").toDate(), QDate::currentDate());
     EXPECT_LE(qAbs(q.value("DATA_VERSAO_BANCO").toDateTime().secsTo(QDateTime::currentDateTime())), 120);
     EXPECT_EQ(q.value("OBSERVACOES").toString(),
-              QString::fromUtf8("FIN_CTAPAGAR.ID_VENDA: contas a pagar da NF-e de entrada emitida pela loja"));
+              QString::fromUtf8("CAD_FORNECEDOR.ID_CLIENTE: fornecedor da pessoa sem CPF/CNPJ; títulos em aberto de "
+                                "vendas e notas canceladas ou denegadas, cancelados"));
     EXPECT_EQ(q.value("ATIVO").toString(), "SIM");
 }
 
@@ -951,6 +952,121 @@ TEST_F(AtualizaBancoTest, Version80LinksStoredBalancesToTheSaleOrPurchaseOfTheir
                     "ORDER BY DOCUMENTO)",
                     {{"V", venda}}),
               "77/001 77/002 77/003 88/001");
+}
+
+// Version 83 cancels the titles still owed of documents that died before: the instalments of a
+// cancelled sale (the balances version 80 linked to it, a non-fiscal sale cancelled by its
+// operation) and of an NF-e whose use was denied, the payables of a supplier's note its issuer
+// cancelled and of an entry NF-e cancelled or denied, with the columns the program's
+// cancellations write. A title paid in whole or in part, and every title of a living document,
+// stay as they were; the supplier register gets the column of a person without a document.
+TEST_F(AtualizaBancoTest, Version83CancelsTheTitlesStillOwedOfDocumentsThatDied)
+{
+    ASSERT_TRUE(Atualizar(conn, 82).Sucesso);
+    const auto venda = [&](const char* status, const char* operacao) {
+        return conn
+            .scalar("INSERT INTO VENDAS (EMPRESA, STATUS, OPERACAO) VALUES (1, :S, :O) RETURNING CODIGO",
+                    {{"S", QString::fromLatin1(status)}, {"O", QString::fromLatin1(operacao)}})
+            .toInt();
+    };
+    // A receivable of 15,00 of the sale, in that state, with that much paid of it; a balance
+    // instalment when `complementar`.
+    const auto receber = [&](int idVenda, const char* quitado, const char* pago, bool complementar) {
+        return conn
+            .scalar("INSERT INTO FIN_CTARECEBER (EMPRESA, IDVENDA, CLIENTE, DOCUMENTO, DATA, VALOR, VALOR_SALDO, VALOR_PAGO, "
+                    "QUITADO, COMPLEMENTAR, ESPECIE, OBSERVACAO) VALUES (1, :V, 7, 'D', '2025-03-10', 15, 15, :P, :Q, :S, "
+                    "'CREDITOLOJA', 'OBS') RETURNING CODIGO",
+                    {{"V", idVenda},
+                     {"P", M(pago)},
+                     {"Q", QString::fromLatin1(quitado)},
+                     {"S", complementar ? QStringLiteral("SIM") : QStringLiteral("NAO")}})
+            .toInt();
+    };
+    const auto pagar = [&](const char* coluna, int documento, const char* quitado, const char* pago) {
+        return conn
+            .scalar(QStringLiteral("INSERT INTO FIN_CTAPAGAR (EMPRESA, %1, FORNECEDOR, DOCUMENTO, DATA, VALOR, VALOR_SALDO, "
+                                   "VALOR_PAGO, QUITADO, COMPLEMENTAR, DATA_ATUALIZACAO) VALUES (1, :D, 5, 'D', '2025-03-10', "
+                                   "15, 15, :P, :Q, 'SIM', '2025-03-11 10:00:00') RETURNING CODIGO")
+                        .arg(QLatin1String(coluna)),
+                    {{"D", documento}, {"P", M(pago)}, {"Q", QString::fromLatin1(quitado)}})
+            .toInt();
+    };
+    const auto compra = [&](const char* cancelada) {
+        return conn
+            .scalar("INSERT INTO COMPRAS (EMPRESA, NOTAFISCAL, NFE_CANCELADA) VALUES (1, '4321', :C) RETURNING CODIGO",
+                    {{"C", QString::fromLatin1(cancelada)}})
+            .toInt();
+    };
+    const int cancelada = venda("CANCELADO", "CANCELADO");
+    const int naoFiscal = venda("FATURADO", "CANCELADO");
+    const int denegada = venda("DENEGADO", "SAIDA");
+    const int viva = venda("FECHADO", "SAIDA");
+    const int entradaNegada = venda("DENEGADO", "ENTRADA");
+    const int entradaCancelada = venda("CANCELADO", "CANCELADO");
+    const int entradaViva = venda("FECHADO", "ENTRADA");
+    const int notaCancelada = compra("SIM");
+    const int notaViva = compra("NAO");
+
+    const std::vector<int> mortos = {receber(cancelada, "NAO", "0", true), receber(naoFiscal, "NAO", "0", true),
+                                     receber(denegada, "NAO", "0", false)};
+    const std::vector<int> mortosPagar = {pagar("IDCOMPRA", notaCancelada, "NAO", "0")};
+    const std::vector<int> mortosEntrada = {pagar("ID_VENDA", entradaNegada, "NAO", "0"),
+                                            pagar("ID_VENDA", entradaCancelada, "NAO", "0")};
+    const std::vector<int> intactos = {receber(cancelada, "SIM", "15", false), receber(cancelada, "NAO", "5", true),
+                                       receber(viva, "NAO", "0", true), receber(denegada, "CENCELADO", "0", false)};
+    const std::vector<int> intactosPagar = {pagar("IDCOMPRA", notaCancelada, "SIM", "15"),
+                                            pagar("IDCOMPRA", notaCancelada, "NAO", "5"), pagar("IDCOMPRA", notaViva, "NAO", "0"),
+                                            pagar("ID_VENDA", entradaViva, "NAO", "0"),
+                                            pagar("ID_VENDA", entradaNegada, "NAO", "5")};
+    // A title's settlement columns as text (the receivables' MOTIVO_BAIXA, the payables' DATA_ATUALIZACAO).
+    const auto linha = [&](const char* tabela, int codigo) {
+        const bool receber = QByteArray(tabela) == "FIN_CTARECEBER";
+        return Texto(conn,
+                     QStringLiteral("SELECT TRIM(QUITADO) || ' ' || CAST(VALOR_SALDO AS NUMERIC(18,2)) || ' ' || "
+                                    "CAST(VALOR_PAGO AS NUMERIC(18,2)) || ' ' || %2 || ' ' || "
+                                    "COALESCE(CAST(DATA_PAGTO AS VARCHAR(10)), '-') || ' ' || COALESCE(OBSERVACAO, '-') || ' ' "
+                                    "|| COALESCE(CAST(DATA_ATUALIZACAO AS VARCHAR(30)), '-') FROM %1 WHERE CODIGO = :C")
+                         .arg(QLatin1String(tabela), receber ? QStringLiteral("COALESCE(MOTIVO_BAIXA, 0)") : QStringLiteral("0")),
+                     {{"C", codigo}});
+    };
+    std::map<int, QString> antes, antesPagar;
+    for (int c : intactos) antes[c] = linha("FIN_CTARECEBER", c);
+    for (int c : intactosPagar) antesPagar[c] = linha("FIN_CTAPAGAR", c);
+
+    const ResultadoAtualizacao r = Atualizar(conn);
+    ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
+    EXPECT_TRUE(ExisteColuna(conn, "CAD_FORNECEDOR", "ID_CLIENTE"));
+    const QString hoje = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    const QRegularExpression momento(QStringLiteral(" EM %1 \\d\\d:\\d\\d:\\d\\d$").arg(hoje));
+    for (int c : mortos) {
+        SCOPED_TRACE(c);
+        Query q(conn, "SELECT TRIM(QUITADO), VALOR_SALDO, MOTIVO_BAIXA, DATA_PAGTO, OBSERVACAO, IDVENDA FROM FIN_CTARECEBER "
+                      "WHERE CODIGO = :C");
+        q.bind("C", c).open();
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), "CENCELADO");
+        EXPECT_EQ(q.value(1).toMoney(), zorv::Money());
+        EXPECT_EQ(q.value(2).toInt(), 999);
+        EXPECT_EQ(q.value(3).toDate(), QDate::currentDate());
+        const QString obs = q.value(4).toString();
+        EXPECT_TRUE(obs.startsWith(QStringLiteral("OBS - CANCELADO VENDA ID:%1 EM ").arg(q.value(5).toInt())))
+            << obs.toStdString();
+        EXPECT_TRUE(momento.match(obs).hasMatch()) << obs.toStdString();
+    }
+    for (int c : mortosPagar) {
+        EXPECT_TRUE(linha("FIN_CTAPAGAR", c).startsWith("CENCELADO 0.00 0.00 0 -  - NF-E CANCELADA PELO EMITENTE EM " + hoje))
+            << linha("FIN_CTAPAGAR", c).toStdString();
+        EXPECT_TRUE(linha("FIN_CTAPAGAR", c).endsWith("2025-03-11 10:00:00.0000")) << linha("FIN_CTAPAGAR", c).toStdString();
+    }
+    for (int c : mortosEntrada) {
+        const QString l = linha("FIN_CTAPAGAR", c);
+        const int nota = Contar(conn, "SELECT ID_VENDA FROM FIN_CTAPAGAR WHERE CODIGO = :C", {{"C", c}});
+        EXPECT_TRUE(l.startsWith(QStringLiteral("CENCELADO 0.00 0.00 0 -  - NF-E %1 CANCELADA EM %2").arg(nota).arg(hoje)))
+            << l.toStdString();
+        EXPECT_FALSE(l.endsWith("2025-03-11 10:00:00.0000")) << l.toStdString();
+    }
+    for (int c : intactos) EXPECT_EQ(linha("FIN_CTARECEBER", c), antes[c]);
+    for (int c : intactosPagar) EXPECT_EQ(linha("FIN_CTAPAGAR", c), antesPagar[c]);
 }
 
 // Version 81 adds the codes of the official NCM table a database lacks, each with the text of

@@ -20,6 +20,20 @@ namespace {
 
 class InvariantesTest : public DominioTest {
 protected:
+    // The people of the entry notes: customer 7 (a CPF) is supplier 5 (the same digits without
+    // the mask), supplier 6 is someone else; customer 8 has no document ("ISENTO"), supplier 10
+    // was written for him and supplier 9 is another "ISENTO".
+    void SetUp() override
+    {
+        DominioTest::SetUp();
+        conn.execute(QStringLiteral("INSERT INTO CAD_CLIENTES (CODIGO, NOME, CPF_CNPJ) VALUES (7, 'JOSE', '529.982.247-25')"));
+        conn.execute(QStringLiteral("INSERT INTO CAD_CLIENTES (CODIGO, NOME, CPF_CNPJ) VALUES (8, 'PRODUTOR', 'ISENTO')"));
+        conn.execute(QStringLiteral("INSERT INTO CAD_FORNECEDOR (CODIGO, NOME, CPF_CNPJ) VALUES (5, 'JOSE', '52998224725')"));
+        conn.execute(
+            QStringLiteral("INSERT INTO CAD_FORNECEDOR (CODIGO, NOME, CPF_CNPJ) VALUES (6, 'OUTRA LTDA', '11.222.333/0001-81')"));
+        conn.execute(QStringLiteral("INSERT INTO CAD_FORNECEDOR (CODIGO, NOME, CPF_CNPJ) VALUES (9, 'OUTRO', 'ISENTO')"));
+        conn.execute(QStringLiteral("INSERT INTO CAD_FORNECEDOR (CODIGO, NOME, ID_CLIENTE) VALUES (10, 'PRODUTOR', 8)"));
+    }
     int venda(int cliente, const char* status = "FECHADO", const char* operacao = "SAIDA")
     {
         return conn
@@ -72,15 +86,16 @@ protected:
             .toInt();
     }
     // A payable of 15,00 of the shop's own entry NF-e (`nota`, its sale row; 0: none), or the
-    // balance of `origem`.
-    int pagarNota(int nota, const char* quitado = "NAO", int origem = 0)
+    // balance of `origem`, owed to that supplier.
+    int pagarNota(int nota, const char* quitado = "NAO", int origem = 0, int fornecedor = 5)
     {
         return conn
             .scalar(
                 QStringLiteral("INSERT INTO FIN_CTAPAGAR (EMPRESA, ID_VENDA, ORIGEM, FORNECEDOR, DOCUMENTO, DATA, VENCIMENTO, "
-                               "VALOR, VALOR_SALDO, QUITADO, COMPLEMENTAR, ID_TITULO_ORIGEM) VALUES (1, :V, 'NFE', 5, "
+                               "VALOR, VALOR_SALDO, QUITADO, COMPLEMENTAR, ID_TITULO_ORIGEM) VALUES (1, :V, 'NFE', :F, "
                                "'DOC', CURRENT_DATE, CURRENT_DATE, 15, 15, :Q, :COMP, :O) RETURNING CODIGO"),
                 {{QStringLiteral("V"), nota > 0 ? Value(nota) : Value()},
+                 {QStringLiteral("F"), fornecedor},
                  {QStringLiteral("Q"), QString::fromLatin1(quitado)},
                  {QStringLiteral("COMP"), origem > 0 ? QStringLiteral("SIM") : QStringLiteral("NAO")},
                  {QStringLiteral("O"), origem > 0 ? Value(origem) : Value()}})
@@ -127,6 +142,8 @@ TEST_F(InvariantesTest, EachViolationIsFoundByRowAndInvariantAndGoneOnceMended)
     pagarNota(entradaCancelada, "CENCELADO");
     pagarNota(venda(7, "FECHADO", "ENTRADA"));
     pagarNota(venda(7, "ABERTO", "ENTRADA"));
+    pagarNota(venda(8, "FECHADO", "ENTRADA"), "SIM", 0, 10);
+    receber(venda(7, "DENEGADO", "SAIDA"), 7, "CENCELADO");
     ASSERT_TRUE(TInvariantesFinanceiros::Verificar(conn).Valem())
         << TInvariantesFinanceiros::Verificar(conn).Relatorio().toStdString();
 
@@ -148,6 +165,8 @@ TEST_F(InvariantesTest, EachViolationIsFoundByRowAndInvariantAndGoneOnceMended)
         {"the balance of a cancelled sale's instalment, without the sale", TInvariante::TituloVendaCancelada, "FIN_CTARECEBER",
          [&] { return receber(0, 7, "NAO", receber(0, 7, "SIM", receber(venda(7, "CANCELADO", "CANCELADO"), 7, "SIM"))); },
          cancelar, "em aberto da venda"},
+        {"an instalment of an NF-e whose use was denied still owed", TInvariante::TituloVendaCancelada, "FIN_CTARECEBER",
+         [&] { return receber(venda(7, "DENEGADO", "SAIDA"), 7); }, cancelar, "cuja NF-e teve o uso denegado"},
         {"a sale's instalment owed by another customer", TInvariante::TituloOutroCliente, "FIN_CTARECEBER",
          [&] { return receber(venda(7), 8); }, "UPDATE FIN_CTARECEBER SET CLIENTE = 7 WHERE CODIGO = :C",
          "devido pelo cliente 8, e a venda é do cliente 7"},
@@ -165,6 +184,20 @@ TEST_F(InvariantesTest, EachViolationIsFoundByRowAndInvariantAndGoneOnceMended)
         {"the balance of a cancelled entry note's payable, without the note", TInvariante::TituloNotaEntradaCancelada,
          "FIN_CTAPAGAR", [&] { return pagarNota(0, "NAO", pagarNota(venda(7, "CANCELADO", "CANCELADO"), "SIM")); }, cancelarPagar,
          "que foi cancelada"},
+        {"an entry note's payable owed to another person", TInvariante::TituloOutroCredor, "FIN_CTAPAGAR",
+         [&] { return pagarNota(venda(7, "FECHADO", "ENTRADA"), "NAO", 0, 6); },
+         "UPDATE FIN_CTAPAGAR SET FORNECEDOR = 5 WHERE CODIGO = :C",
+         "devido ao fornecedor 6 (CPF/CNPJ 11.222.333/0001-81), e a nota é do cliente 7 (CPF/CNPJ 529.982.247-25)"},
+        {"an entry note's payable paid to another person", TInvariante::TituloOutroCredor, "FIN_CTAPAGAR",
+         [&] { return pagarNota(venda(7, "FECHADO", "ENTRADA"), "SIM", 0, 6); },
+         "UPDATE FIN_CTAPAGAR SET FORNECEDOR = 5 WHERE CODIGO = :C", "devido ao fornecedor 6"},
+        {"the balance of an entry note's payable owed to another person", TInvariante::TituloOutroCredor, "FIN_CTAPAGAR",
+         [&] { return pagarNota(0, "NAO", pagarNota(venda(7, "FECHADO", "ENTRADA"), "SIM"), 6); },
+         "UPDATE FIN_CTAPAGAR SET FORNECEDOR = 5 WHERE CODIGO = :C", "devido ao fornecedor 6"},
+        {"a producer without a document owed under another's \"ISENTO\"", TInvariante::TituloOutroCredor, "FIN_CTAPAGAR",
+         [&] { return pagarNota(venda(8, "FECHADO", "ENTRADA"), "NAO", 0, 9); },
+         "UPDATE FIN_CTAPAGAR SET FORNECEDOR = 10 WHERE CODIGO = :C",
+         "devido ao fornecedor 9 (CPF/CNPJ ISENTO), e a nota é do cliente 8 (CPF/CNPJ ISENTO)"},
         {"the balance of a payable deleted with its purchase", TInvariante::TituloCompraExcluida, "FIN_CTAPAGAR",
          [&] {
              const int c = compra(false);

@@ -18,6 +18,8 @@
 #include "invoices/TEntradaNFe.h"
 #include "invoices/TEventosNFe.h"
 
+#include <QSet>
+
 using namespace zorv;
 using namespace zorv::test;
 using Svc = SefazStandIn::Service;
@@ -65,6 +67,24 @@ protected:
             .scalar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTAPAGAR WHERE ID_VENDA = :V AND QUITADO = :Q"),
                     {{QStringLiteral("V"), v}, {QStringLiteral("Q"), QString::fromLatin1(quitado)}})
             .toInt();
+    }
+    // An open entry note of 2 x A1 bought from that person (the fixture's customer when 0), on
+    // store credit (form 4): CFOP 1102, the shop pays on terms.
+    int notaEntrada(int pessoa = 0)
+    {
+        const int v = notaAberta(4, {{QStringLiteral("OPERACAO"), QStringLiteral("ENTRADA")},
+                                     {QStringLiteral("CFOP"), 1102},
+                                     {QStringLiteral("ID_CLIENTE"), pessoa > 0 ? pessoa : cli}});
+        conn.execute(QStringLiteral("UPDATE VENDAS_ITENS SET CFOP = 1102 WHERE CODIGO = :V"), {{QStringLiteral("V"), v}});
+        return v;
+    }
+    // The suppliers the note's payables are owed to, in order ("5" or "5,7").
+    QString credores(int v)
+    {
+        return conn
+            .scalar(QStringLiteral("SELECT LIST(DISTINCT FORNECEDOR) FROM FIN_CTAPAGAR WHERE ID_VENDA = :V"),
+                    {{QStringLiteral("V"), v}})
+            .toString();
     }
     // The stock rows the note wrote.
     int estoqueDaNota(int v) { return contar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE WHERE REFERENCIA_ID = :V"), v); }
@@ -591,11 +611,6 @@ TEST_F(DinheiroNFeTest, AnOperationThatMayOrMayNotBePaidFollowsItsPaymentForm)
 TEST_F(DinheiroNFeTest, AnEntryNoteOnTermsOwesItsPersonTheInstalments)
 {
     conn.execute(QStringLiteral("INSERT INTO CAD_FORMAPAGTODIAS (CODIGO, DIAS) VALUES (4, 60)"));
-    const auto notaEntrada = [&] {
-        const int v = notaAberta(4, {{QStringLiteral("OPERACAO"), QStringLiteral("ENTRADA")}, {QStringLiteral("CFOP"), 1102}});
-        conn.execute(QStringLiteral("UPDATE VENDAS_ITENS SET CFOP = 1102 WHERE CODIGO = :V"), {{QStringLiteral("V"), v}});
-        return v;
-    };
     const auto fornecedores = [&] {
         return conn
             .scalar(QStringLiteral("SELECT COUNT(*) FROM CAD_FORNECEDOR WHERE CPF_CNPJ = '12.345.678/0001-95' "
@@ -725,4 +740,185 @@ TEST_F(DinheiroNFeTest, AnEntryNoteOnTermsOwesItsPersonTheInstalments)
     EXPECT_EQ(aPagar(negada), 0);
     EXPECT_EQ(aPagar(negada, "CENCELADO"), 2);
     conservado();
+}
+
+// The person of an entry note on terms is whoever its header names when it is issued: a change
+// of the header's customer takes the payables to the new person's supplier row (his CPF's
+// digits, whatever its mask) in the same posting, so the note is authorised naming him and owes
+// him; a note whose payables are owed to someone else (its person changed around the header)
+// is refused before its number, nothing sent; the change is refused, nothing changed, while a
+// payable was paid, and when the new person is nobody or the default consumer.
+TEST_F(DinheiroNFeTest, AnEntryNotesPayablesAreOwedToThePersonItsHeaderNames)
+{
+    conn.execute(QStringLiteral("INSERT INTO CAD_FORMAPAGTODIAS (CODIGO, DIAS) VALUES (4, 60)"));
+    TEntradaNFe e = entrada();
+    const int jose = cliente({{QStringLiteral("NOME"), QStringLiteral("JOSE")},
+                              {QStringLiteral("TIPO"), QStringLiteral("FISICA")},
+                              {QStringLiteral("CPF_CNPJ"), QStringLiteral("111.444.777-35")},
+                              {QStringLiteral("INSC_ESTADUAL"), Value()},
+                              {QStringLiteral("CONTRIBUINTE_ICMS"), QStringLiteral("9")}});
+    // JOSE is in the supplier register already, his CPF stored without its mask.
+    const int fornecedorJose =
+        inserir(QStringLiteral("CAD_FORNECEDOR"),
+                {{QStringLiteral("NOME"), QStringLiteral("JOSE")}, {QStringLiteral("CPF_CNPJ"), QStringLiteral("11144477735")}});
+    const auto trocar = [&](int v, int pessoa) {
+        TCabecalhoNFe c = e.Ler(v).Cabecalho;
+        c.Cliente = pessoa;
+        e.GravarCabecalho(v, c);
+    };
+
+    const int v = notaEntrada();
+    ASSERT_TRUE(e.GerarParcelas(v).Gerou);
+    const QString contribuinte = credores(v);
+    ASSERT_NE(contribuinte, QString::number(fornecedorJose));
+    trocar(v, jose);
+    EXPECT_EQ(coluna(QStringLiteral("VENDAS"), v, "ID_CLIENTE").toInt(), jose);
+    EXPECT_EQ(credores(v), QString::number(fornecedorJose));
+    EXPECT_EQ(aPagar(v), 2);
+    conservado();
+    const TResultadoNFe r = emitir(v);
+    ASSERT_EQ(r.Desfecho, TDesfechoNFe::Autorizada) << r.Mensagem.toStdString();
+    const QByteArray documento = lerArquivo(col(v, "NFE_ARQUIVO"));
+    EXPECT_TRUE(documento.contains("<CPF>11144477735</CPF>")) << documento.toStdString();
+    EXPECT_EQ(documento.count("<dup>"), 2);
+    EXPECT_EQ(credores(v), QString::number(fornecedorJose));
+    conservado();
+
+    // The person changed around the header (a bare write of the note's customer): the payables
+    // are CLIENTE CONTRIBUINTE LTDA's and the note JOSE's, so it is not issued and spends no
+    // number; saved again through the header, they follow JOSE and the note goes.
+    const int contornada = notaEntrada();
+    ASSERT_TRUE(e.GerarParcelas(contornada).Gerou);
+    conn.execute(QStringLiteral("UPDATE VENDAS SET ID_CLIENTE = :J WHERE CODIGO = :V"),
+                 {{QStringLiteral("J"), jose}, {QStringLiteral("V"), contornada}});
+    const int numero = sequencia();
+    const int envios = sefaz.count(Svc::Authorisation);
+    const TResultadoNFe recusada = emitir(contornada);
+    EXPECT_EQ(recusada.Desfecho, TDesfechoNFe::Recusada);
+    EXPECT_EQ(recusada.Mensagem,
+              QStringLiteral("A parcela %1/001 desta NF-e de entrada é devida a CLIENTE CONTRIBUINTE LTDA (12.345.678/0001-95), "
+                             "e a pessoa da nota é JOSE (111.444.777-35): o valor seria pago a outra pessoa.\r\nGrave a nota "
+                             "novamente (as parcelas passam à pessoa da nota) ou exclua as parcelas e gere-as de novo.")
+                  .arg(contornada));
+    EXPECT_EQ(col(contornada, "NUMERO_NOTAFISCAL"), QStringLiteral("0"));
+    EXPECT_EQ(sequencia(), numero);
+    EXPECT_EQ(sefaz.count(Svc::Authorisation), envios);
+    trocar(contornada, jose);
+    EXPECT_EQ(credores(contornada), QString::number(fornecedorJose));
+    EXPECT_EQ(emitir(contornada).Desfecho, TDesfechoNFe::Autorizada);
+    conservado();
+
+    // Refusals: nothing changes, neither the note's person nor whom its payables are owed to.
+    const int consumidor = cliente({{QStringLiteral("NOME"), QStringLiteral("CONSUMIDOR FINAL")},
+                                    {QStringLiteral("CPF_CNPJ"), Value()},
+                                    {QStringLiteral("INSC_ESTADUAL"), Value()}});
+    struct Caso {
+        const char* nome;
+        int pessoa;
+        bool paga; // the first payable paid, as a program that let it be paid before the authorisation left it
+        const char* mensagem; // %1 the note
+    };
+    const Caso casos[] = {
+        {"a paid payable", jose, true,
+         "A parcela %1/001 desta NF-e de entrada já foi paga (R$ 10,00) a CLIENTE CONTRIBUINTE LTDA (12.345.678/0001-95): a "
+         "pessoa da nota não pode ser trocada.\r\nEstorne antes o pagamento em Contas a Pagar. Nada foi alterado."},
+        {"nobody", 0, false,
+         "Esta NF-e de entrada tem parcelas a pagar à pessoa da nota: troque-a por outra pessoa identificada, nunca por "
+         "nenhuma nem pelo consumidor padrão.\r\nPara tirar a pessoa, exclua antes as parcelas na aba de pagamento. Nada "
+         "foi alterado."},
+        {"the default consumer", consumidor, false,
+         "Esta NF-e de entrada tem parcelas a pagar à pessoa da nota: troque-a por outra pessoa identificada, nunca por "
+         "nenhuma nem pelo consumidor padrão.\r\nPara tirar a pessoa, exclua antes as parcelas na aba de pagamento. Nada "
+         "foi alterado."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int n = notaEntrada();
+        ASSERT_TRUE(e.GerarParcelas(n).Gerou);
+        if (c.paga)
+            conn.execute(QStringLiteral("UPDATE FIN_CTAPAGAR SET VALOR_PAGO = 10, DATA_PAGTO = CURRENT_DATE, QUITADO = 'SIM' "
+                                        "WHERE ID_VENDA = :V AND PARCELA = 1"),
+                         {{QStringLiteral("V"), n}});
+        try {
+            trocar(n, c.pessoa);
+            ADD_FAILURE() << "the person was changed";
+        } catch (const TErroValorInvalido& erro) {
+            EXPECT_EQ(erro.message(), QString::fromUtf8(c.mensagem).arg(n));
+        }
+        EXPECT_EQ(coluna(QStringLiteral("VENDAS"), n, "ID_CLIENTE").toInt(), cli);
+        EXPECT_EQ(credores(n), contribuinte);
+    }
+}
+
+// A person without a CPF/CNPJ (a producer "ISENTO", none typed) is owed on a supplier row written
+// for him, found again by him, never on another person's row that holds the same word (or none).
+TEST_F(DinheiroNFeTest, APersonWithoutADocumentIsOwedOnASupplierRowOfHisOwn)
+{
+    conn.execute(QStringLiteral("INSERT INTO CAD_FORMAPAGTODIAS (CODIGO, DIAS) VALUES (4, 60)"));
+    TEntradaNFe e = entrada();
+    const int outroIsento = inserir(QStringLiteral("CAD_FORNECEDOR"), {{QStringLiteral("NOME"), QStringLiteral("OUTRO ISENTO")},
+                                                                       {QStringLiteral("CPF_CNPJ"), QStringLiteral("ISENTO")}});
+    const int semDocumento =
+        inserir(QStringLiteral("CAD_FORNECEDOR"), {{QStringLiteral("NOME"), QStringLiteral("FORNECEDOR SEM DOCUMENTO")}});
+    QSet<QString> vistos = {QString::number(outroIsento), QString::number(semDocumento)};
+    for (const char* documento : {"ISENTO", "", "isento"}) {
+        SCOPED_TRACE(documento);
+        const QString nome = QStringLiteral("PRODUTOR %1").arg(vistos.size());
+        const int produtor = cliente({{QStringLiteral("NOME"), nome},
+                                      {QStringLiteral("TIPO"), QStringLiteral("FISICA")},
+                                      {QStringLiteral("CPF_CNPJ"), *documento ? Value(QString::fromLatin1(documento)) : Value()},
+                                      {QStringLiteral("INSC_ESTADUAL"), QStringLiteral("ISENTO")},
+                                      {QStringLiteral("CONTRIBUINTE_ICMS"), QStringLiteral("9")}});
+        const int v = notaEntrada(produtor);
+        const TResultadoParcelas p = e.GerarParcelas(v);
+        ASSERT_TRUE(p.Gerou) << p.Mensagem.toStdString();
+        const QString credor = credores(v);
+        EXPECT_FALSE(vistos.contains(credor)) << "owed to another person's row " << credor.toStdString();
+        vistos.insert(credor);
+        EXPECT_EQ(coluna(QStringLiteral("CAD_FORNECEDOR"), credor.toInt(), "NOME").toString(), nome);
+        EXPECT_EQ(coluna(QStringLiteral("CAD_FORNECEDOR"), credor.toInt(), "ID_CLIENTE").toInt(), produtor);
+        // His next note finds his row.
+        const int outra = notaEntrada(produtor);
+        ASSERT_TRUE(e.GerarParcelas(outra).Gerou);
+        EXPECT_EQ(credores(outra), credor);
+        const TInvariantes invariantes = TInvariantesFinanceiros::Verificar(conn);
+        EXPECT_TRUE(invariantes.Valem()) << invariantes.Relatorio().toStdString();
+    }
+}
+
+// An NF-e on store credit whose use the authority denies documents no sale: what its customer
+// still owed is cancelled with the denial, as the note's cancellation would (a receipt already
+// made stays as it is, its balance cancelled with the rest); nothing is left for the check.
+TEST_F(DinheiroNFeTest, ADeniedStoreCreditNoteLeavesNothingOwed)
+{
+    const int v = notaAberta(4);
+    parcelas(v);
+    TDadosBaixa d;
+    d.Lado = TLadoTitulo::Receber;
+    d.Codigo = conn.scalar(QStringLiteral("SELECT CODIGO FROM FIN_CTARECEBER WHERE IDVENDA = :V AND PARCELA = 1"),
+                           {{QStringLiteral("V"), v}})
+                   .toInt();
+    d.DataPagamento = QDate::currentDate();
+    d.Valores.ValorPago = Money(2);
+    d.Destino = TDestinoBaixa::Caixa;
+    d.Caixa = caixa;
+    d.GerarParcela = true;
+    ASSERT_GT(TBaixaTitulos::Baixar(conn, financeiro(), d).Parcela, 0);
+    EXPECT_EQ(devidas(v), 2);
+
+    sefaz.pushMode(Svc::Authorisation, SefazStandIn::Mode::Denied);
+    const TResultadoNFe r = emitir(v);
+    ASSERT_EQ(r.Desfecho, TDesfechoNFe::Denegada) << r.Mensagem.toStdString();
+    EXPECT_EQ(col(v, "STATUS"), QStringLiteral("DENEGADO"));
+    EXPECT_EQ(devidas(v), 0);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE IDVENDA = :V AND QUITADO = 'CENCELADO' "
+                                    "AND MOTIVO_BAIXA = 999 AND VALOR_SALDO = 0"),
+                     v),
+              2);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER WHERE IDVENDA = :V AND QUITADO = 'SIM' "
+                                    "AND VALOR_PAGO = 2"),
+                     v),
+              1);
+    const TInvariantes invariantes = TInvariantesFinanceiros::Verificar(conn);
+    EXPECT_TRUE(invariantes.Valem()) << invariantes.Relatorio().toStdString();
 }

@@ -908,4 +908,25 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
         TAtualizacaoInfo::Create(82, Script(QStringLiteral("082")),
                                  S("FIN_CTAPAGAR.ID_VENDA: contas a pagar da NF-e de entrada emitida pela loja"), L),
         {Col("FIN_CTAPAGAR.ID_VENDA"), Res("FK_FIN_CTAPAGAR_ID_VENDA")}, true);
+    // The supplier row of a person without a document; the titles still owed of documents
+    // cancelled or denied before, cancelled.
+    poe(81,
+        TAtualizacaoInfo::Create(83, Script(QStringLiteral("083")),
+                                 S("CAD_FORNECEDOR.ID_CLIENTE: fornecedor da pessoa sem CPF/CNPJ; títulos em aberto de vendas "
+                                   "e notas canceladas ou denegadas, cancelados"),
+                                 L),
+        {Col("CAD_FORNECEDOR.ID_CLIENTE"),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM FIN_CTARECEBER R JOIN VENDAS V ON V.CODIGO = R.IDVENDA WHERE "
+                             "COALESCE(R.QUITADO, 'NAO') = 'NAO' AND COALESCE(R.VALOR_PAGO, 0) = 0 AND (TRIM(V.STATUS) IN "
+                             "('CANCELADO', 'DENEGADO') OR TRIM(V.OPERACAO) = 'CANCELADO')"),
+              0, QStringLiteral("títulos a receber em aberto de vendas canceladas ou NF-e denegadas")),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM FIN_CTAPAGAR P JOIN COMPRAS C ON C.CODIGO = P.IDCOMPRA WHERE "
+                             "TRIM(COALESCE(P.QUITADO, 'NAO')) = 'NAO' AND COALESCE(P.VALOR_PAGO, 0) = 0 AND "
+                             "P.DATA_PAGTO IS NULL AND TRIM(C.NFE_CANCELADA) = 'SIM'"),
+              0, QStringLiteral("títulos a pagar em aberto de notas canceladas pelo emitente")),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM FIN_CTAPAGAR P JOIN VENDAS V ON V.CODIGO = P.ID_VENDA WHERE "
+                             "TRIM(COALESCE(P.QUITADO, 'NAO')) = 'NAO' AND COALESCE(P.VALOR_PAGO, 0) = 0 AND "
+                             "(TRIM(V.STATUS) IN ('CANCELADO', 'DENEGADO') OR TRIM(V.OPERACAO) = 'CANCELADO')"),
+              0, QStringLiteral("títulos a pagar em aberto de NF-e de entrada canceladas ou denegadas"))},
+        true);
 }
