@@ -213,7 +213,7 @@ void TContasPagarNFe::MudarCredor(Connection& aConexao, int aEmpresa, int aVenda
                     .arg(conta.documento.isEmpty() ? QString::number(conta.codigo) : conta.documento, conta.pago.format(2),
                          fornecedor(aConexao, conta.fornecedor).descricao()),
                 titulo);
-    if (TClienteRecord::SemCliente(aConexao, aEmpresa, aCliente))
+    if (TClienteRecord::SemCliente(aConexao, aCliente))
         throw TErroValorInvalido(
             QStringLiteral("Esta NF-e de entrada tem parcelas a pagar à pessoa da nota: troque-a por outra pessoa identificada, "
                            "nunca por nenhuma nem pelo consumidor padrão.\r\nPara tirar a pessoa, exclua antes as parcelas na "
