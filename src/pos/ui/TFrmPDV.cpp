@@ -1165,12 +1165,21 @@ void TFrmPDV::AdicionarItem()
     FTimerPesquisa->stop();
     if (texto.isEmpty()) return;
     // What was typed names a product exactly (barcode, reference, code), or else a row of the
-    // search does: the only one it found, or the one the cashier chose in the list.
+    // search does: the one the cashier chose in the list, or the only one a text (not a code)
+    // found. A code of an inactive product, or digits that name no product, sell nothing: the
+    // cashier is told, and no other product is sold in its place.
     TProdutoEntrada p = FVenda->ProdutoExato(vPesquisa, empresa().EMPRESA, FModulo->MascaraBalanca);
     if (!p) {
-        if (FUltimaPesquisa != EdtProdutoP->text()) PesquisarProduto(vPesquisa);
+        const bool codigo = p.Situacao != TSituacaoCodigo::Texto;
+        if (!codigo && FUltimaPesquisa != EdtProdutoP->text()) PesquisarProduto(vPesquisa);
         const Dataset& q = FModulo->QryPesqProd;
         const int linhas = q.isActive() ? q.recordCount() : 0;
+        if (codigo && !(FLinhaEscolhida && linhas > 0)) {
+            EdtProdutoP->clear();
+            GridPesquisa->hide();
+            TSistemaMensagens::Informar(p.Mensagem() + QStringLiteral("\rNada foi adicionado à venda."), p.Titulo());
+            return;
+        }
         if (linhas > 1 && !FLinhaEscolhida) {
             // Several products and none chosen: the list stays open, the text typed in the
             // entry, and nothing is sold until the cashier picks one (arrows or a click).
@@ -1179,6 +1188,8 @@ void TFrmPDV::AdicionarItem()
             return;
         }
         if (linhas > 0) {
+            p = TProdutoEntrada();
+            p.Situacao = TSituacaoCodigo::Ativo;
             p.Codigo = q.value(QStringLiteral("CODIGO")).toInt();
             p.Referencia = q.value(QStringLiteral("REFERENCIA")).toString();
         }

@@ -1656,6 +1656,82 @@ TEST_F(JanelaPDVTest, TheCodeTypedSellsItsProductAndASearchRowOnlyWhenChosen)
     confereTotal(v);
 }
 
+// The code typed sells its product or nothing: a code, barcode or reference of an inactive
+// product says so with its description, digits that name no product say none was found, and
+// neither sells another product in its place. Before, BALDE (8) inactive, "8" sold the only row
+// its search found, "1-12-882 ROL 8MM" at 290,00, and said nothing. A text that is not a code
+// still sells the one product its search finds, and with several waits for the cashier's choice.
+TEST_F(JanelaPDVTest, ACodeOfAnInactiveOrUnknownProductSellsNothingAndSaysWhy)
+{
+    const auto comCodigo = [&](int codigo, const char* ref, const char* descricao, const char* preco, const char* ativo) {
+        return prod(QString::fromLatin1(ref), QString::fromUtf8(descricao), preco,
+                    {{QStringLiteral("CODIGO"), codigo}, {QStringLiteral("ATIVO"), QString::fromLatin1(ativo)}});
+    };
+    comCodigo(4, "T100", "TORNEIRA 1/2", "35,00", "SIM");
+    comCodigo(8, "B200", "BALDE", "14,90", "NAO");
+    conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET CODIGO_BARRA = '7891000200202' WHERE CODIGO = 8"));
+    comCodigo(21, "CH146", "CHAVE PHILLIPS 1/4 X 6", "12,50", "SIM");
+    comCodigo(22, "CH316", "CHAVE DE FENDA 3/16", "9,80", "SIM");
+    comCodigo(23, "R882", "1-12-882 ROL 8MM", "290,00", "SIM");
+    comCodigo(30, "E300", "ESCADA", "80,00", "NAO");
+    conn.execute(QStringLiteral("INSERT INTO CAD_PRODUTOS_CODBARRAS (ID_PRODUTO, COD_BARRAS) VALUES (30, '7891000300308')"));
+    TFrmPDV* j = abrir();
+    const int v = novaVenda();
+    mostradas();
+    const QString inativo = QStringLiteral("\rNada foi adicionado à venda.");
+    const struct {
+        const char* texto;
+        const char* vendido; // the item added, "" none
+        const char* diz; // the box shown, "" none
+    } casos[] = {
+        {"4", "T100 1,000 35,00 35,00", ""},
+        {"8", "", "O produto \"BALDE\" (código 8) está inativo no cadastro de produtos."},
+        {"7891000200202", "", "O produto \"BALDE\" (código 8) está inativo no cadastro de produtos."},
+        {"7891000300308", "", "O produto \"ESCADA\" (código 30) está inativo no cadastro de produtos."},
+        {"B200", "", "O produto \"BALDE\" (código 8) está inativo no cadastro de produtos."},
+        {"882", "", "Nenhum produto tem o código, o código de barras ou a referência \"882\"."},
+        {"7891000999996", "", "Nenhum produto tem o código, o código de barras ou a referência \"7891000999996\"."},
+        {"ROL 8", "R882 1,000 290,00 290,00", ""}, // a description with one match
+        {"CHAVE", "", ""}, // several: the list waits for a choice
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto);
+        const int antes = int(itens(v).size());
+        digitar(QString::fromLatin1(c.texto));
+        const QStringList caixas = mostradas();
+        if (*c.diz) {
+            ASSERT_EQ(caixas.size(), 1) << caixas.join(u'|').toStdString();
+            EXPECT_TRUE(caixas[0].contains(QString::fromUtf8(c.diz) + inativo)) << caixas[0].toStdString();
+        } else {
+            EXPECT_TRUE(caixas.isEmpty()) << caixas.join(u'|').toStdString();
+        }
+        if (*c.vendido) {
+            ASSERT_EQ(itens(v).size(), antes + 1);
+            EXPECT_EQ(itens(v).last(), QStringLiteral("%1 %2").arg(antes + 1).arg(QLatin1String(c.vendido)));
+        } else {
+            EXPECT_EQ(itens(v).size(), antes);
+        }
+        EXPECT_EQ(j->EdtProdutoP->text().isEmpty(), QByteArray(c.texto) != "CHAVE");
+        tecla(Qt::Key_Delete);
+    }
+    // The titles say which.
+    const auto titulo = [&] { return script.last().title + u' ' + script.last().texts.join(u' '); };
+    digitar(QStringLiteral("8"));
+    EXPECT_TRUE(titulo().contains(QStringLiteral("Produto inativo"))) << titulo().toStdString();
+    digitar(QStringLiteral("882"));
+    EXPECT_TRUE(titulo().contains(QStringLiteral("Produto não encontrado"))) << titulo().toStdString();
+    mostradas();
+    // Digits, then a row chosen in the list: the cashier's choice sells.
+    digitar(QStringLiteral("882"), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return j->GridPesquisa->isVisible(); }, 3000));
+    QTest::keyClick(j->EdtProdutoP, Qt::Key_Down);
+    QTest::keyClick(j->EdtProdutoP, Qt::Key_Return);
+    EXPECT_TRUE(mostradas().isEmpty());
+    EXPECT_EQ(itens(v).join(u'|').toStdString(),
+              "1 T100 1,000 35,00 35,00|2 R882 1,000 290,00 290,00|3 R882 1,000 290,00 290,00");
+    confereTotal(v);
+}
+
 // F9 on a sale whose store credit is written: the instalments belong to the sale's customer.
 // Cancelled (no document), the sale keeps its customer and the cashier is told why; another
 // identified customer takes the sale and its instalments at once.
