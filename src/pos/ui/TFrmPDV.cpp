@@ -1204,6 +1204,14 @@ void TFrmPDV::AdicionarItem()
         TSistemaMensagens::Informar(QStringLiteral("Produto \"%1\" informado não existe.").arg(p.Referencia.trimmed()));
         return;
     }
+    // A product without a price is refused as it is named, before a weight is asked or the
+    // stock moves (the item's rule, which the posting checks again).
+    try {
+        TItensVenda::VerificarPrecoItem(*FQryProduto, PrecoItem());
+    } catch (const std::exception& e) {
+        mostrarRecusa(e, QStringLiteral("AdicionarItem"));
+        return;
+    }
     Money quantidade = p.Quantidade;
     bool pesado = quantidade > Money();
     if (!pesado) {
@@ -1233,6 +1241,12 @@ void TFrmPDV::AdicionarItem()
         pesado = true;
     }
     AdicionarProduto(quantidade, pesado || FLeituraPeso);
+}
+
+Money TFrmPDV::PrecoItem() const
+{
+    const Money informado = Money::tryParse(EditValorVenda->text().trimmed()).value_or(Money());
+    return informado > Money() ? informado : FQryProduto->value(QStringLiteral("PRC_VENDA")).toMoney();
 }
 
 void TFrmPDV::AdicionarProduto(Money aQuantidade, bool aPesado)
@@ -1267,8 +1281,7 @@ void TFrmPDV::AdicionarProduto(Money aQuantidade, bool aPesado)
         mostrarRecusa(e, QStringLiteral("AdicionarProduto"));
         return;
     }
-    const Money informado = Money::tryParse(EditValorVenda->text().trimmed()).value_or(Money());
-    const Money unitario = informado > Money() ? informado : produto.value(QStringLiteral("PRC_VENDA")).toMoney();
+    const Money unitario = PrecoItem();
     const int venda = VendaAtual();
     const int item = FItemID + 1;
     // The stock exit, the item row with its taxes and the sale's totals: one posting. What it

@@ -1732,6 +1732,55 @@ TEST_F(JanelaPDVTest, ACodeOfAnInactiveOrUnknownProductSellsNothingAndSaysWhy)
     confereTotal(v);
 }
 
+// A product without a price is refused as it is named, with its description and the reason,
+// whichever way it is named, before a weight is asked and before the stock moves; a price typed
+// with "+" sells it. Before, it entered the sale at 0,00 without a word, and the sale was refused
+// only at its conclusion, after the payments.
+TEST_F(JanelaPDVTest, AProductWithoutAPriceIsRefusedAsItIsNamed)
+{
+    balanca(QStringLiteral("balNenhum"), QString(), QStringLiteral("2CCCC0TTTTTTDV"));
+    const int parafuso = prod(QStringLiteral("61"), QStringLiteral("PARAFUSO SEXTAVADO"), "0,00");
+    const int queijo = prod(QStringLiteral("0062"), QStringLiteral("QUEIJO MINAS KG"), "0,00",
+                            {{QStringLiteral("BALANCA"), QStringLiteral("SIM")}});
+    TFrmPDV* j = abrir();
+    const int v = novaVenda();
+    mostradas();
+    QString etiqueta = QStringLiteral("200620001234");
+    etiqueta += QString::number(zorv::devices::gtinDigito(etiqueta));
+    const struct {
+        QString texto;
+        const char* descricao;
+        int produto;
+    } casos[] = {
+        {QStringLiteral("61"), "PARAFUSO SEXTAVADO", parafuso},
+        {QStringLiteral("SEXTAV"), "PARAFUSO SEXTAVADO", parafuso}, // by its description
+        {QStringLiteral("0062"), "QUEIJO MINAS KG", queijo}, // weighed: no weight is asked
+        {etiqueta, "QUEIJO MINAS KG", queijo}, // a label with its price: the kilo has none
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto.toStdString());
+        digitar(c.texto);
+        ASSERT_EQ(script.shown().size(), 1u) << mostradas().join(u'|').toStdString();
+        QString caixa = script.last().title + u' ';
+        caixa += mostradas().join(u'|');
+        EXPECT_TRUE(caixa.contains(QStringLiteral("Produto sem preço"))) << caixa.toStdString();
+        EXPECT_TRUE(caixa.contains(QStringLiteral("O produto \"%1\" está sem preço de venda (R$ 0,00): um item não entra na "
+                                                  "venda sem preço.\rCadastre o preço de venda do produto. Nada foi "
+                                                  "adicionado à venda.")
+                                       .arg(QLatin1String(c.descricao))))
+            << caixa.toStdString();
+        EXPECT_TRUE(movimentos(c.produto).isEmpty());
+    }
+    EXPECT_TRUE(itens(v).isEmpty());
+    EXPECT_EQ(j->FItemID, 0);
+    // A price typed before the code sells it at that price.
+    digitar(QStringLiteral("7,50"), '+');
+    digitar(QStringLiteral("61"));
+    EXPECT_TRUE(mostradas().isEmpty());
+    EXPECT_EQ(itens(v), QStringList{QStringLiteral("1 61 1,000 7,50 7,50")});
+    confereTotal(v);
+}
+
 // F9 on a sale whose store credit is written: the instalments belong to the sale's customer.
 // Cancelled (no document), the sale keeps its customer and the cashier is told why; another
 // identified customer takes the sale and its instalments at once.
