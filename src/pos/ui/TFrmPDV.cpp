@@ -1403,6 +1403,7 @@ void TFrmPDV::ExcluirItem()
         return;
     }
     TFrmExcluirItem d(this);
+    d.FQueryItem = &i;
     if (zorv::ui::execModal(d) != QDialog::Accepted) return;
     const int numero = d.EditNumItem->text().trimmed().toInt();
     if (numero == 0 || !i.locate(QStringLiteral("ITEM"), Value(numero))) return;

@@ -574,10 +574,11 @@ TEST_F(JanelaPDVTest, ItemsRemovedByNumberAndByBarcodeReturnTheirStockOnce)
     const int v = novaVenda();
     for (const char* r : {"1", "2", "3"}) digitar(QString::fromLatin1(r));
 
-    // F4, item 2 (a product without barcode): its stock back once, item 3 becomes 2.
+    // F4, item 2 (a product without barcode), confirmed with F5: its stock back once, item 3
+    // becomes 2.
     const auto numero = [](const char* n) {
         return answer::inspect([n](QDialog& d) { QTest::keyClicks(d.findChild<QLineEdit*>(QStringLiteral("EditNumItem")), n); },
-                               answer::key(Qt::Key_Return));
+                               answer::key(Qt::Key_F5));
     };
     script.then(numero("2"));
     tecla(Qt::Key_F4);
@@ -589,17 +590,20 @@ TEST_F(JanelaPDVTest, ItemsRemovedByNumberAndByBarcodeReturnTheirStockOnce)
     tecla(Qt::Key_F4);
     EXPECT_EQ(itens(v).size(), 2);
 
-    // F11: an unknown barcode says so; the item's barcode removes it.
-    const auto leitor = [](const char* codigo) {
+    // F11: an unknown barcode says so; the item's barcode, confirmed with F5, removes it.
+    const auto leitor = [](const char* codigo, int confirmacao) {
         return answer::inspect(
-            [codigo](QDialog& d) { QTest::keyClicks(d.findChild<QLineEdit*>(QStringLiteral("EditCodigo")), codigo); },
-            answer::key(Qt::Key_Return));
+            [codigo](QDialog& d) {
+                QTest::keyClicks(d.findChild<QLineEdit*>(QStringLiteral("EditCodigo")), codigo);
+                QTest::keyClick(d.findChild<QLineEdit*>(QStringLiteral("EditCodigo")), Qt::Key_Return);
+            },
+            answer::key(confirmacao));
     };
-    script.then(leitor("123")).then(answer::key(Qt::Key_Return));
+    script.then(leitor("123", Qt::Key_F5)).then(answer::key(Qt::Key_Return));
     tecla(Qt::Key_F11);
     EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral(" Produto não encontrado ")));
     EXPECT_EQ(itens(v).size(), 2);
-    script.then(leitor("7891000100103"));
+    script.then(leitor("7891000100103", Qt::Key_F5));
     tecla(Qt::Key_F11);
     EXPECT_EQ(itens(v), QStringList{QStringLiteral("1 3 1,000 5,00 5,00")});
     EXPECT_EQ(saldo(a), Money(100));
@@ -609,6 +613,87 @@ TEST_F(JanelaPDVTest, ItemsRemovedByNumberAndByBarcodeReturnTheirStockOnce)
     digitar(QStringLiteral("2"));
     EXPECT_EQ(itens(v).value(1), QStringLiteral("2 2 1,000 3,00 3,00"));
     EXPECT_EQ(j->FItemID, 2);
+    confereTotal(v);
+}
+
+// The dialogs that remove an item show it and ask: Enter shows the item the number or the barcode
+// names and asks for F5, and only "F5 - Confirmar" (the key or the button) removes it; Esc leaves
+// it in the sale. Before, F5 did nothing there and Enter removed the item at once.
+TEST_F(JanelaPDVTest, TheRemoveDialogsShowTheItemAndRemoveItOnlyOnF5)
+{
+    prod(QStringLiteral("1"), QStringLiteral("ARROZ"), "2,00",
+         {{QStringLiteral("CODIGO_BARRA"), QStringLiteral("7891000100103")}});
+    prod(QStringLiteral("2"), QStringLiteral("FEIJAO"), "3,00");
+    abrir();
+    const int v = novaVenda();
+    digitar(QStringLiteral("1"));
+    digitar(QStringLiteral("2"));
+    mostradas();
+    const auto rotulo = [](QDialog& d) {
+        const auto* l = d.findChild<QLabel*>(QStringLiteral("lblItem"));
+        return l ? l->text() : QStringLiteral("(no item shown)");
+    };
+    // What the dialog shows after each key, and the items the sale holds meanwhile.
+    struct Passo {
+        int tecla; // 0: type texto
+        const char* texto;
+        const char* mostra; // the start of lblItem's text after the key
+        int itens;
+    };
+    const auto dialogo = [&](const char* edit, std::vector<Passo> passos, zorv::ui::ModalAnswer fim) {
+        return answer::inspect(
+            [=, this](QDialog& d) {
+                auto* e = d.findChild<QLineEdit*>(QString::fromLatin1(edit));
+                ASSERT_NE(e, nullptr);
+                EXPECT_EQ(d.findChild<QPushButton*>(QStringLiteral("btnConfirmar"))->text(), QStringLiteral("F5 - Confirmar"));
+                for (const Passo& p : passos) {
+                    SCOPED_TRACE(std::string(p.texto) + " " + std::to_string(p.tecla));
+                    if (p.tecla)
+                        QTest::keyClick(e, Qt::Key(p.tecla));
+                    else
+                        QTest::keyClicks(e, p.texto);
+                    if (*p.mostra)
+                        EXPECT_TRUE(rotulo(d).startsWith(QString::fromUtf8(p.mostra))) << rotulo(d).toStdString();
+                    else
+                        EXPECT_TRUE(rotulo(d).isEmpty()) << rotulo(d).toStdString();
+                    EXPECT_EQ(itens(v).size(), p.itens);
+                    EXPECT_TRUE(d.isVisible());
+                }
+            },
+            std::move(fim));
+    };
+    const char* pede = "Item 2: FEIJAO\n1,000 x R$ 3,00 = R$ 3,00\nPressione F5 para confirmar a exclusão deste item";
+
+    // F4: the item shows as its number is typed; Enter asks; Esc leaves it.
+    script.then(dialogo(
+        "EditNumItem",
+        {{0, "2", "Item 2: FEIJAO\n1,000 x R$ 3,00 = R$ 3,00", 2}, {Qt::Key_Return, "", pede, 2}, {Qt::Key_Return, "", pede, 2}},
+        answer::key(Qt::Key_Escape)));
+    tecla(Qt::Key_F4);
+    EXPECT_EQ(itens(v).size(), 2);
+    // A number not in the sale is said in the dialog, which stays open.
+    script.then(dialogo(
+        "EditNumItem",
+        {{0, "9", "", 2}, {Qt::Key_Return, "", "A venda não tem o item 9.", 2}, {Qt::Key_F5, "", "A venda não tem o item 9.", 2}},
+        answer::key(Qt::Key_Escape)));
+    tecla(Qt::Key_F4);
+    EXPECT_EQ(itens(v).size(), 2);
+    // Enter, then F5: removed.
+    script.then(dialogo("EditNumItem", {{0, "2", "Item 2", 2}, {Qt::Key_Return, "", pede, 2}}, answer::key(Qt::Key_F5)));
+    tecla(Qt::Key_F4);
+    EXPECT_EQ(itens(v), QStringList{QStringLiteral("1 1 1,000 2,00 2,00")});
+    digitar(QStringLiteral("2"));
+
+    // F11: the scanner's Enter shows the item and asks; Esc leaves it; the button removes it.
+    const char* arroz = "Item 1: ARROZ\n1,000 x R$ 2,00 = R$ 2,00\nPressione F5 para confirmar a exclusão deste item";
+    script.then(
+        dialogo("EditCodigo", {{0, "7891000100103", "", 2}, {Qt::Key_Return, "", arroz, 2}}, answer::key(Qt::Key_Escape)));
+    tecla(Qt::Key_F11);
+    EXPECT_EQ(itens(v).size(), 2);
+    script.then(dialogo("EditCodigo", {{0, "7891000100103", "", 2}, {Qt::Key_Return, "", arroz, 2}},
+                        answer::click(QStringLiteral("F5 - Confirmar"))));
+    tecla(Qt::Key_F11);
+    EXPECT_EQ(itens(v), QStringList{QStringLiteral("1 2 1,000 3,00 3,00")});
     confereTotal(v);
 }
 
@@ -627,7 +712,7 @@ TEST_F(JanelaPDVTest, AnItemWhoseStockCannotReturnStaysAndIsToldInOneBox)
     mostradas();
     script
         .then(answer::inspect([](QDialog& d) { QTest::keyClicks(d.findChild<QLineEdit*>(QStringLiteral("EditNumItem")), "1"); },
-                              answer::key(Qt::Key_Return)))
+                              answer::key(Qt::Key_F5)))
         .then(answer::key(Qt::Key_Return));
     tecla(Qt::Key_F4);
     QStringList caixas;
