@@ -391,6 +391,7 @@ void TItensVenda::RegistrarItemVenda(const TItemVendaNovo& aItem)
 {
     if (!aItem.Produto) throw zorv::ArgumentError(QStringLiteral("Produto do item não informado"));
     const Money unitario = aItem.ValorUnitario > Money() ? aItem.ValorUnitario : campo(*aItem.Produto, "PRC_VENDA").toMoney();
+    VerificarPrecoItem(*aItem.Produto, unitario);
     VerificarLimitesItem(aItem.Quantidade, unitario);
     zorv::db::TransactionGuard posting(m_conexao);
     MovimentarEstoqueVenda(campo(*aItem.Produto, "CODIGO").toInt(), aItem.Quantidade, unitario, QString::number(aItem.Venda),
@@ -409,6 +410,15 @@ void TItensVenda::VerificarLimitesItem(Money aQuantidade, Money aUnitario)
     if (aUnitario > Money() && aQuantidade > Money() && aUnitario > TotalMaximoItem / aQuantidade)
         throw TErroValorInvalido(QStringLiteral("O valor do item (%1 x R$ %2) passa do máximo de R$ %3 por item.")
                                      .arg(aQuantidade.format(3), aUnitario.format(2), TotalMaximoItem.format(2)));
+}
+
+void TItensVenda::VerificarPrecoItem(const zorv::db::Dataset& aProduto, Money aUnitario)
+{
+    if (aUnitario > Money()) return;
+    throw TErroValorInvalido(QStringLiteral("O produto \"%1\" está sem preço de venda (R$ %2): um item não entra na venda "
+                                            "sem preço.\rCadastre o preço de venda do produto. Nada foi adicionado à venda.")
+                                 .arg(campo(aProduto, "DESCRICAO").toString().trimmed(), aUnitario.format(2)),
+                             QStringLiteral("Produto sem preço"));
 }
 
 void TItensVenda::CancelarItemVenda(int aIDVenda, int aItemSeq)

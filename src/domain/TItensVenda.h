@@ -57,6 +57,10 @@ public:
     static inline const zorv::Money QuantidadeMaxima = zorv::Money(999999);
     static inline const zorv::Money TotalMaximoItem = zorv::Money(99999999);
     static void VerificarLimitesItem(zorv::Money aQuantidade, zorv::Money aUnitario);
+    // An item is sold at a price: a unit price aUnitario not above 0 (the price in effect: the
+    // one typed, else the product's PRC_VENDA) refuses product aProduto (a CAD_PRODUTOS row)
+    // with TErroValorInvalido, naming it, titled "Produto sem preço".
+    static void VerificarPrecoItem(const zorv::db::Dataset& aProduto, zorv::Money aUnitario);
 
     TItensVenda(zorv::db::Connection& aConexao, TContextoOperacao aContexto);
 
@@ -130,7 +134,8 @@ public:
     void VerificarEstoqueItem(const zorv::db::Dataset& aProduto, zorv::Money aQuantidade);
     // A sold item as one posting: its stock exit (MovimentarEstoqueVenda with the sale's code)
     // and its row (SQLInserirItemVenda), then aItem.Depois. Raises with nothing written when
-    // any of them fails.
+    // any of them fails, and before anything when the item has no price (VerificarPrecoItem)
+    // or passes the limits (VerificarLimitesItem).
     void RegistrarItemVenda(const TItemVendaNovo& aItem);
     // A cancelled item as one posting: its stock returned (EstornarEstoque) and its row
     // deleted. Raises with neither done when either fails.

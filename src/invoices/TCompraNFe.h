@@ -202,6 +202,7 @@ struct TItemCompra {
     zorv::Money VlTotal;
     zorv::Money MgLucro;
     zorv::Money PrcVenda;
+    zorv::Money PrecoProduto; // the linked product's PRC_VENDA now (0 when not linked)
     QString IDNCM;
     QString IDCEST;
     int IDCSTOrigem = -1;

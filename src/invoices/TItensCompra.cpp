@@ -8,6 +8,9 @@
 #include "platform/db/RowLock.h"
 #include "platform/db/TextSearch.h"
 
+#include <algorithm>
+#include <map>
+
 using zorv::ExactDecimal;
 using zorv::Money;
 using zorv::db::Connection;
@@ -27,7 +30,8 @@ const QString kItens = QStringLiteral(
     "SELECT ID, CODIGO, IDPRODUTO, ASSOCIAR_AUTO, PRODUTO, CODPRODFOR, DESCRICAO, UND, CEAN, QUANTIDADE, QTDE_FRACIONADO, "
     "VLR_FRACIONADO, VL_UNITARIO, DESCONTO_VLR, ICMS_BASECALCULO, ICMS, ICMS_VALOR, IPI_BASECALCULO, IPI, IPI_VALOR, "
     "VL_TOTAL, MG_LUCRO, PRC_VENDA, IDNCM, IDCEST, IDCSTORIGEM, IDCSTICMS, IDCSOSNICMS, IDCSTIPI, IDCSTPIS, IDCSTCOFINS, "
-    "CFOP, CFOP_ENTRADA, CFOP_NOTA, MOVIMENTA_ESTOQUE FROM COMPRAS_ITENS");
+    "CFOP, CFOP_ENTRADA, CFOP_NOTA, MOVIMENTA_ESTOQUE, "
+    "(SELECT P.PRC_VENDA FROM CAD_PRODUTOS P WHERE P.CODIGO = COMPRAS_ITENS.IDPRODUTO) AS PRC_VENDA_PRODUTO FROM COMPRAS_ITENS");
 
 int inteiroOu(const Value& v, int padrao)
 {
@@ -62,6 +66,7 @@ TItemCompra itemDe(const Query& q)
     i.VlTotal = v("VL_TOTAL").toMoney();
     i.MgLucro = v("MG_LUCRO").toMoney();
     i.PrcVenda = v("PRC_VENDA").toMoney();
+    i.PrecoProduto = v("PRC_VENDA_PRODUTO").toMoney();
     i.IDNCM = t("IDNCM");
     i.IDCEST = t("IDCEST");
     i.IDCSTOrigem = inteiroOu(v("IDCSTORIGEM"), -1);
@@ -191,6 +196,36 @@ TPrecosItem TItensCompra::Recalcular(TPrecosItem AItem, TCampoPrecoItem ACampo, 
     else
         AItem.PrcVenda = precoDaMargem(custo, AItem.MgLucro);
     return AItem;
+}
+
+std::vector<int> TItensCompra::ItensSemPreco(const std::vector<TItemCompra>& AItens)
+{
+    // Per product, the price the posting leaves: that of its last item that enters stock with
+    // a quantity and a cost (the one that prices it) when that item has one, else its own.
+    std::map<int, Money> precoFinal;
+    for (const TItemCompra& i : AItens) {
+        if (!i.Vinculado || i.IDProduto <= 0) continue;
+        Money& preco = precoFinal.try_emplace(i.IDProduto, i.PrecoProduto).first->second;
+        if (i.MovimentaEstoque && i.Quantidade > Money() && Custo(PrecosDe(i)) > Money())
+            preco = i.PrcVenda > Money() ? i.PrcVenda : i.PrecoProduto;
+    }
+    std::vector<int> sem;
+    for (const TItemCompra& i : AItens)
+        if (i.Vinculado && i.IDProduto > 0 && precoFinal[i.IDProduto] <= Money()) sem.push_back(i.ID);
+    return sem;
+}
+
+QString TItensCompra::AvisoSemPreco(const std::vector<TItemCompra>& AItens)
+{
+    const std::vector<int> sem = ItensSemPreco(AItens);
+    if (sem.empty()) return {};
+    QStringList linhas;
+    for (std::size_t k = 0; k < AItens.size(); ++k)
+        if (std::find(sem.begin(), sem.end(), AItens[k].ID) != sem.end())
+            linhas << QStringLiteral("Item %1 - %2 (%3)").arg(k + 1).arg(AItens[k].Descricao, AItens[k].Produto);
+    return QStringLiteral("Sem preço de venda: o PDV não vende estes produtos enquanto não tiverem um preço. Informe o "
+                          "\"Lucro %\" ou o \"Pre. Venda\" do item, ou o preço no cadastro do produto.\n")
+           + linhas.join(u'\n');
 }
 
 TPrecosItem TItensCompra::PrecosDe(const TItemCompra& AItem)

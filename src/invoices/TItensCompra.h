@@ -59,6 +59,16 @@ public:
     static TPrecosItem Recalcular(TPrecosItem AItem, TCampoPrecoItem ACampo, zorv::Money AValor);
     static TPrecosItem PrecosDe(const TItemCompra& AItem);
 
+    // ---- the sale price the posting leaves -----------------------------------------------
+
+    // The linked items (their IDs) whose product is left without a sale price once the
+    // purchase is posted: the posting gives a product the "Pre. Venda" of its last item that
+    // enters stock with a quantity and a cost, when that item has one, and otherwise keeps the
+    // product's own; a product whose price stays 0 is one the counter refuses to sell.
+    static std::vector<int> ItensSemPreco(const std::vector<TItemCompra>& AItens);
+    // What the purchase's window says of them: "" when none.
+    static QString AvisoSemPreco(const std::vector<TItemCompra>& AItens);
+
     // ---- reading -------------------------------------------------------------------------
 
     // The purchase's row locked in the caller's transaction (terminals changing or posting it

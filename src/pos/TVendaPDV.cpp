@@ -7,7 +7,6 @@
 #include "platform/core/Exceptions.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
-#include "platform/db/TextSearch.h"
 #include "platform/devices/ShopBarcode.h"
 #include "platform/fiscal/AccessKey.h"
 
@@ -17,7 +16,6 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <limits>
 
 using zorv::Money;
 using zorv::db::Params;
@@ -30,49 +28,9 @@ QString aberto()
     return TextoSituacao(TSituacaoVenda::Aberto);
 }
 
-// The exact look-ups, best first: a barcode of the barcode table, the product's own barcode,
-// its reference (each with the column it compares); then the code a weighed-goods barcode
-// carries.
-struct Exato {
-    const char* tabela;
-    const char* coluna;
-    const char* sql;
-};
-const Exato kExatos[] = {
-    {"CAD_PRODUTOS_CODBARRAS", "COD_BARRAS",
-     "SELECT P.CODIGO, P.REFERENCIA, 1 AS ORDEM FROM CAD_PRODUTOS_CODBARRAS CB JOIN CAD_PRODUTOS P ON P.CODIGO = "
-     "CB.ID_PRODUTO WHERE CB.COD_BARRAS = :T AND P.EMPRESA = :EMP AND P.ATIVO = 'SIM'"},
-    {"CAD_PRODUTOS", "CODIGO_BARRA",
-     "SELECT CODIGO, REFERENCIA, 2 AS ORDEM FROM CAD_PRODUTOS WHERE CODIGO_BARRA = :T AND EMPRESA = :EMP AND ATIVO = 'SIM'"},
-    {"CAD_PRODUTOS", "REFERENCIA",
-     "SELECT CODIGO, REFERENCIA, 3 AS ORDEM FROM CAD_PRODUTOS WHERE REFERENCIA = :T AND EMPRESA = :EMP AND ATIVO = 'SIM'"},
-};
-
-// The product whose own code was typed, after its barcodes and reference.
-const char* const SqlCodigo =
-    "SELECT CODIGO, REFERENCIA, 4 AS ORDEM FROM CAD_PRODUTOS WHERE CODIGO = :N AND EMPRESA = :EMP AND ATIVO = 'SIM'";
-
-// A product code typed: digits only (leading zeros allowed), of a positive integer; 0 otherwise.
-int CodigoDigitado(const QString& aTexto)
-{
-    if (aTexto.isEmpty() || aTexto.size() > 10) return 0;
-    for (const QChar c : aTexto)
-        if (c < u'0' || c > u'9') return 0;
-    bool ok = false;
-    const qlonglong n = aTexto.toLongLong(&ok);
-    return ok && n > 0 && n <= std::numeric_limits<int>::max() ? int(n) : 0;
-}
-
-const char* const SqlPesado =
-    "SELECT FIRST 1 CODIGO, REFERENCIA, PRC_VENDA FROM ("
-    "SELECT CODIGO, REFERENCIA, PRC_VENDA, 1 AS ORDEM FROM CAD_PRODUTOS WHERE REFERENCIA = :C AND EMPRESA = :EMP AND ATIVO = 'SIM' "
-    "UNION ALL SELECT CODIGO, REFERENCIA, PRC_VENDA, 2 FROM CAD_PRODUTOS WHERE REFERENCIA = :S AND EMPRESA = :EMP AND ATIVO = 'SIM' "
-    "UNION ALL SELECT CODIGO, REFERENCIA, PRC_VENDA, 3 FROM CAD_PRODUTOS WHERE CODIGO = :N AND EMPRESA = :EMP AND ATIVO = 'SIM'"
-    ") ORDER BY ORDEM";
-
 } // namespace
 
-TVendaPDV::TVendaPDV(zorv::db::Connection& aConexao) : m_conexao(aConexao) {}
+TVendaPDV::TVendaPDV(zorv::db::Connection& aConexao) : m_conexao(aConexao), m_codigos(aConexao) {}
 
 bool TVendaPDV::EhBalanca(const Value& aBalanca)
 {
@@ -90,61 +48,10 @@ Money TVendaPDV::PesoInformado(const QString& aTexto)
 
 TProdutoEntrada TVendaPDV::ProdutoExato(const QString& aTexto, int aEmpresa, const QString& aMascaraBalanca) const
 {
-    const QString t = aTexto.trimmed();
-    TProdutoEntrada r;
-    // Empty, or with a character no text of the database holds (an emoji): no product.
-    if (t.isEmpty() || !zorv::db::storableText(t)) return r;
-    // A text longer than a column cannot equal what it holds: that column is not asked (the
-    // engine would refuse to compare it, "2x7891000000038" being one character too many for a
-    // barcode), and a text longer than every one names no product exactly.
-    const int tamanho = zorv::db::characterCount(t);
-    QStringList partes;
-    for (const Exato& e : kExatos)
-        if (tamanho <= TamanhoColuna(QLatin1String(e.tabela), QLatin1String(e.coluna))) partes << QLatin1String(e.sql);
-    Params p{{QStringLiteral("EMP"), aEmpresa}};
-    if (!partes.isEmpty()) p.push_back({QStringLiteral("T"), t});
-    // The product's own code ("4" is the product 4), when nothing above is named so.
-    if (const int codigo = CodigoDigitado(t); codigo > 0) {
-        partes << QString::fromLatin1(SqlCodigo);
-        p.push_back({QStringLiteral("N"), codigo});
-    }
-    if (!partes.isEmpty()) {
-        zorv::db::Query q(m_conexao, QStringLiteral("SELECT FIRST 1 CODIGO, REFERENCIA FROM (%1) ORDER BY ORDEM")
-                                         .arg(partes.join(QStringLiteral(" UNION ALL "))));
-        q.bind(p).exec();
-        if (q.hasRow()) {
-            r.Codigo = q.value(0).toInt();
-            r.Referencia = q.value(1).toString();
-            return r;
-        }
-    }
-    const auto pesado = zorv::devices::splitWeighedBarcode(t, aMascaraBalanca);
-    if (!pesado) return r;
-    QString semZeros = pesado->codigo;
-    while (semZeros.size() > 1 && semZeros.startsWith(u'0')) semZeros.remove(0, 1);
-    zorv::db::Query q(m_conexao, QString::fromLatin1(SqlPesado));
-    q.bind(QStringLiteral("C"), pesado->codigo)
-        .bind(QStringLiteral("S"), semZeros)
-        .bind(QStringLiteral("N"), semZeros.toInt())
-        .bind(QStringLiteral("EMP"), aEmpresa)
-        .exec();
-    if (!q.hasRow()) return r;
-    const Money preco = q.value(2).toMoney();
-    Money quantidade = pesado->peso;
-    if (quantidade <= Money() && pesado->total > Money() && preco > Money()) quantidade = (pesado->total / preco).rounded(3);
-    if (quantidade <= Money()) return r;
-    r.Codigo = q.value(0).toInt();
-    r.Referencia = q.value(1).toString();
-    r.Quantidade = quantidade;
-    return r;
-}
-
-int TVendaPDV::TamanhoColuna(const QString& aTabela, const QString& aColuna) const
-{
-    const QString chave = aTabela + u'.' + aColuna;
-    auto it = m_tamanhos.constFind(chave);
-    if (it == m_tamanhos.constEnd()) it = m_tamanhos.insert(chave, zorv::db::columnCharacters(m_conexao, aTabela, aColuna));
-    return it.value();
+    std::optional<TEtiquetaPesada> etiqueta;
+    if (const auto pesado = zorv::devices::splitWeighedBarcode(aTexto.trimmed(), aMascaraBalanca))
+        etiqueta = TEtiquetaPesada{pesado->codigo, pesado->peso, pesado->total};
+    return m_codigos.Buscar(aTexto, aEmpresa, etiqueta);
 }
 
 QString TVendaPDV::SqlVendaDoPDV(const QString& aAlias)

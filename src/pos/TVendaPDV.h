@@ -4,11 +4,11 @@
 // (stock, receivables, card rows and the row itself in one posting) and its totals (the
 // clearing of its payments is TPagamentoPDV::LimparPagamentosVenda). No widgets: the sale
 // window calls these and shows what they say.
+#include "domain/TCodigoProduto.h"
 #include "domain/TErrosDominio.h"
 #include "platform/core/Money.h"
 #include "platform/db/Value.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -25,14 +25,9 @@ struct TContextoVenda {
     QString NomeUsuario;
 };
 
-// A product named at the counter. Quantidade is set when the code carried it (a weighed-goods
-// barcode: its weight, or its printed total over the product's price).
-struct TProdutoEntrada {
-    int Codigo = 0;
-    QString Referencia;
-    zorv::Money Quantidade;
-    explicit operator bool() const { return Codigo > 0; }
-};
+// A product named at the counter (TCodigoProduto): Quantidade is set when the code carried it
+// (a weighed-goods label: its weight, or its printed total over the product's price).
+using TProdutoEntrada = TProdutoCodigo;
 
 // What DescartarVenda did with the sale.
 enum class TDescarte {
@@ -68,12 +63,9 @@ public:
     // groups thousands ("1.250,5"). Not a number, or negative: 0.
     static zorv::Money PesoInformado(const QString& aTexto);
 
-    // The company's active product that the text names exactly, in this order: one of its
-    // barcodes (CAD_PRODUTOS_CODBARRAS or CODIGO_BARRA), its reference, its own code (CODIGO,
-    // a text of digits only), and, when the text fits the weighed-goods mask, the product of
-    // the code inside it (by reference, the reference without leading zeros, or the product's
-    // code). Nothing when none; a text longer than a column is never compared with it (nothing
-    // that long is held there).
+    // What the text typed or scanned at the counter names (TCodigoProduto::Buscar): a product
+    // by one of its barcodes, its reference or its own code, active or inactive, or, when the
+    // text fits the weighed-goods mask aMascaraBalanca, the product of the code inside it.
     TProdutoEntrada ProdutoExato(const QString& aTexto, int aEmpresa, const QString& aMascaraBalanca) const;
 
     // The condition a VENDAS row of the counter's own meets, for a statement (the rule of
@@ -128,8 +120,6 @@ public:
     void CalcularTotais(int aVenda);
 
 private:
-    // The characters a text column holds, read once per column.
-    int TamanhoColuna(const QString& aTabela, const QString& aColuna) const;
     zorv::db::Connection& m_conexao;
-    mutable QHash<QString, int> m_tamanhos;
+    TCodigoProduto m_codigos;
 };

@@ -381,6 +381,43 @@ TEST_F(JanelaEntradaTest, PricesTypedInTheGridFollowTheOneRule)
     EXPECT_FALSE(modelo->flags(modelo->index(0, TModeloItensCompra::ColLucro)) & Qt::ItemIsEditable);
 }
 
+// The items whose product the posting would leave without a sale price are shown before the
+// purchase is posted: their "Pre. Venda" painted and saying why, listed under the items and on
+// the page before "Confirmar Comprar". A margin typed gives the product its price. Before,
+// nothing told them apart, and the counter met such a product at 0,00.
+TEST_F(JanelaEntradaTest, TheProductsLeftWithoutASalePriceAreShownBeforeThePurchaseIsPosted)
+{
+    const int forn = fornecedor();
+    // FOR-002 is linked at import to a product without a margin or a price.
+    produto(QStringLiteral("X1"), forn, QStringLiteral("FOR-002"), 1, Money(), Money());
+    abrir();
+    importarPelaJanela(arquivoNota());
+    mostradas();
+    ASSERT_EQ(janela->ModeloItens->rowCount(), 2);
+    ASSERT_EQ(celula(1, TModeloItensCompra::ColAut), QStringLiteral("SIM"));
+    const auto pintada = [&](int linha) {
+        return janela->ModeloItens->index(linha, TModeloItensCompra::ColPrecoVenda).data(Qt::BackgroundRole).isValid();
+    };
+    EXPECT_FALSE(pintada(0)); // not linked yet: no product to price
+    EXPECT_TRUE(pintada(1));
+    EXPECT_EQ(janela->ModeloItens->index(1, TModeloItensCompra::ColPrecoVenda).data(Qt::ToolTipRole).toString(),
+              QStringLiteral("Sem preço de venda: o PDV não vende o produto enquanto não tiver um preço."));
+    const QString aviso = QStringLiteral("Sem preço de venda: o PDV não vende estes produtos enquanto não tiverem um preço. "
+                                         "Informe o \"Lucro %\" ou o \"Pre. Venda\" do item, ou o preço no cadastro do "
+                                         "produto.\nItem 2 - ACUCAR CRISTAL 1KG (X1)");
+    EXPECT_EQ(janela->lblSemPreco->text(), aviso);
+    janela->MostrarContasPagar();
+    EXPECT_TRUE(janela->lblEstoque->text().endsWith(u'\n' + aviso)) << janela->lblEstoque->text().toStdString();
+    janela->btnVoltar->click();
+
+    QAbstractItemModel* modelo = janela->ModeloItens;
+    ASSERT_TRUE(modelo->setData(modelo->index(1, TModeloItensCompra::ColLucro), QStringLiteral("50")));
+    QCoreApplication::processEvents();
+    EXPECT_NE(celula(1, TModeloItensCompra::ColPrecoVenda), QStringLiteral("0,00"));
+    EXPECT_FALSE(pintada(1));
+    EXPECT_TRUE(janela->lblSemPreco->text().isEmpty());
+}
+
 TEST_F(JanelaEntradaTest, TheWindowChecksItsRights)
 {
     conn.execute(QStringLiteral("INSERT INTO CAD_USUARIO (CODIGO, NOME, USERNAME, FK_EMPRESA) VALUES (7, 'PEDRO', 'PEDRO', 1)"));

@@ -80,6 +80,58 @@ TEST(CompraPrecosTest, OneRuleForPriceMarginAndFraction)
     EXPECT_THROW(TItensCompra::Recalcular(p, TCampoPrecoItem::Margem, m("-1")), ECompraRecusada);
 }
 
+// Which items' products a posting leaves without a sale price: the posting prices a product from
+// its last item that enters stock with a quantity and a cost, when that item has a price, and
+// otherwise keeps the product's own.
+TEST(CompraPrecosTest, TheProductsThePostingLeavesWithoutASalePrice)
+{
+    struct Caso {
+        int id;
+        int produto; // 0: not linked
+        const char* precoItem;
+        const char* precoProduto;
+        bool entra = true;
+        const char* custo = "10";
+    };
+    const Caso itens[] = {
+        {1, 11, "0", "0"}, // a new product with no margin typed
+        {2, 12, "15", "0"}, // its price typed in the grid
+        {3, 13, "0", "9"}, // the product keeps its own
+        {4, 0, "0", "0"}, // not linked yet: no product
+        {5, 15, "15", "0", false}, // does not enter stock: its price is not posted
+        {6, 16, "15", "0"}, // two items of one product: the last one prices it
+        {7, 16, "0", "0"},         {8, 18, "0", "0"},
+        {9, 18, "15", "0"},        {10, 20, "15", "0", true, "0"}, // no cost: the posting leaves the product's prices
+    };
+    std::vector<TItemCompra> compra;
+    for (const Caso& c : itens) {
+        TItemCompra i;
+        i.ID = c.id;
+        i.IDProduto = c.produto;
+        i.Vinculado = c.produto > 0;
+        i.Quantidade = Money(1);
+        i.VlUnitario = m(c.custo);
+        i.PrcVenda = m(c.precoItem);
+        i.PrecoProduto = m(c.precoProduto);
+        i.MovimentaEstoque = c.entra;
+        i.Descricao = QStringLiteral("ITEM %1").arg(c.id);
+        i.Produto = QStringLiteral("P%1").arg(c.produto);
+        compra.push_back(i);
+    }
+    EXPECT_EQ(TItensCompra::ItensSemPreco(compra), (std::vector<int>{1, 5, 6, 7, 10}));
+    EXPECT_EQ(TItensCompra::AvisoSemPreco(compra),
+              QStringLiteral("Sem preço de venda: o PDV não vende estes produtos enquanto não tiverem um preço. Informe o "
+                             "\"Lucro %\" ou o \"Pre. Venda\" do item, ou o preço no cadastro do produto.\n"
+                             "Item 1 - ITEM 1 (P11)\nItem 5 - ITEM 5 (P15)\nItem 6 - ITEM 6 (P16)\nItem 7 - ITEM 7 (P16)\n"
+                             "Item 10 - ITEM 10 (P20)"));
+    compra[0].PrcVenda = m("12");
+    compra[4].PrecoProduto = m("1");
+    compra[6].PrcVenda = m("1");
+    compra[9].PrecoProduto = m("1");
+    EXPECT_TRUE(TItensCompra::ItensSemPreco(compra).empty());
+    EXPECT_TRUE(TItensCompra::AvisoSemPreco(compra).isEmpty());
+}
+
 class ItensCompraTest : public ComprasTest {
 protected:
     void SetUp() override

@@ -502,3 +502,39 @@ TEST_F(ImpostoItemVendaTest, ItemChangesComputeTheirTaxesInTheirPosting)
     EXPECT_EQ(total("TOTAL_NF"), Money(180));
     EXPECT_THROW(modulo->CancelarItem(v, 5), TErroNaoEncontrado);
 }
+
+// An order entered into the counter's sale with a line at no price (its own price 0 and the
+// product's 0) is refused whole, naming the product, before anything is written: no item, no
+// stock moved. Before, the line entered at 0,00 and the sale was refused only at its conclusion.
+TEST_F(ImpostoItemVendaTest, AnOrderWithALineWithoutAPriceIsRefusedWhole)
+{
+    const int arroz = produto(QStringLiteral("ARROZ"), {{QStringLiteral("ESTOQUESALDO"), Money(10)}});
+    const int prego = produto(QStringLiteral("PREGO"), {{QStringLiteral("ESTOQUESALDO"), Money(10)}});
+    conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET DESCRICAO = 'PREGO 17X21', PRC_VENDA = 0 WHERE CODIGO = :P"),
+                 {{QStringLiteral("P"), prego}});
+    const int v = venda();
+    const std::vector<TLinhaPedidoPDV> linhas = {{QStringLiteral("ARROZ"), Money(2), Money(), Money()},
+                                                 {QStringLiteral("PREGO"), Money(5), Money(), Money()}};
+    QString recusa;
+    try {
+        modulo->ImportarPedido(v, TDadosPedidoPDV{}, linhas, {});
+    } catch (const TErroValorInvalido& e) {
+        recusa = e.message();
+        EXPECT_EQ(e.Titulo(), QStringLiteral("Produto sem preço"));
+    }
+    EXPECT_EQ(recusa, QStringLiteral("O produto \"PREGO 17X21\" está sem preço de venda (R$ 0,00): um item não entra na venda "
+                                     "sem preço.\rCadastre o preço de venda do produto. Nada foi adicionado à venda."));
+    EXPECT_EQ(
+        conn.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS_ITENS WHERE CODIGO = :V"), {{QStringLiteral("V"), v}}).toInt(),
+        0);
+    EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM MOV_ESTOQUE")).toInt(), 0);
+    for (const int p : {arroz, prego})
+        EXPECT_EQ(
+            conn.scalar(QStringLiteral("SELECT ESTOQUESALDO FROM CAD_PRODUTOS WHERE CODIGO = :P"), {{QStringLiteral("P"), p}})
+                .toMoney(),
+            Money(10));
+    // The order's own price sells the line.
+    const std::vector<TLinhaPedidoPDV> comPreco = {{QStringLiteral("PREGO"), Money(5), m("0,40"), Money()}};
+    EXPECT_NO_THROW(modulo->ImportarPedido(v, TDadosPedidoPDV{}, comPreco, {}));
+    EXPECT_EQ(coluna(v, 1, "VLR_TOTAL"), Money(2));
+}

@@ -541,6 +541,68 @@ TEST_F(JanelaBalancoTest, ClosingAnEmptyCountOrWithoutOneSaysSoAndKeepsItOpen)
     EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral("Nenhum produto selecionado!")));
 }
 
+// A product is counted by its own code, barcode or reference as the counter reads them: the code
+// counts its product (before, "6" gave "Nenhum produto selecionado!", or counted the first product
+// whose reference began with it); an inactive product's code or unknown digits count nothing and
+// say why; a description still counts the search's row.
+TEST_F(JanelaBalancoTest, AProductIsCountedByItsOwnCodeAsAtTheCounter)
+{
+    const int arroz = produto(QStringLiteral("ARZ-1"), "10", 1, "SIM", QStringLiteral("ARROZ TIPO 1"));
+    const QString codigo = QString::number(arroz);
+    const int outro = produto(codigo + u'5', "4", 1, "SIM", QStringLiteral("AVEIA"));
+    const int velho = produto(QStringLiteral("VELHO"), "2", 1, "NAO", QStringLiteral("FEIJAO VELHO"));
+    TFrmBalancoEstoque* w = abrir();
+    abrirBalanco();
+    w->CarregarBalanco();
+    ASSERT_TRUE(w->BalancoAberto);
+    mostradas();
+    const auto qtd = [](const char* q) {
+        return ui::answer::inspect(
+            [q](QDialog& d) { d.findChild<QLineEdit*>(QStringLiteral("ValorQtd"))->setText(QString::fromUtf8(q)); },
+            ui::answer::key(Qt::Key_Return));
+    };
+    const auto contado = [&](int produto) {
+        return conn
+            .scalar(QStringLiteral("SELECT QTD_NOVO FROM BALANCO_ESTOQUE_ITENS WHERE FK_PRODUTO = :P"),
+                    {{QStringLiteral("P"), produto}})
+            .toMoney();
+    };
+    const struct {
+        QString texto;
+        const char* quantidade; // the count entered, nullptr when none is asked
+        const char* diz;
+    } casos[] = {
+        {codigo, "3", ""},
+        {QStringLiteral("arroz"), "2", ""},
+        {QStringLiteral("VELHO"), nullptr,
+         "O produto \"FEIJAO VELHO\" (código %1) está inativo no cadastro de produtos.\rNada foi lançado no balanço."},
+        {QString::number(velho), nullptr,
+         "O produto \"FEIJAO VELHO\" (código %1) está inativo no cadastro de produtos.\rNada foi lançado no balanço."},
+        {QStringLiteral("99999"), nullptr,
+         "Nenhum produto tem o código, o código de barras ou a referência \"99999\".\rNada foi lançado no balanço."},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto.toStdString());
+        w->EditPesqProduto->setFocus();
+        QTest::keyClicks(w->EditPesqProduto, c.texto);
+        if (c.quantidade) script.then(qtd(c.quantidade));
+        QTest::keyClick(w->EditPesqProduto, Qt::Key_Return);
+        const QStringList vistas = mostradas();
+        if (c.quantidade) {
+            EXPECT_EQ(vistas.size(), 1) << vistas.join(u'|').toStdString();
+        } else {
+            ASSERT_EQ(vistas.size(), 1) << vistas.join(u'|').toStdString();
+            const QString diz = QString::fromUtf8(c.diz);
+            EXPECT_TRUE(vistas[0].contains(diz.contains(QStringLiteral("%1")) ? diz.arg(velho) : diz)) << vistas[0].toStdString();
+        }
+        w->EditPesqProduto->clear();
+    }
+    EXPECT_EQ(contado(arroz), m("5"));
+    EXPECT_EQ(contado(outro), Money());
+    EXPECT_EQ(contado(velho), Money());
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM BALANCO_ESTOQUE_ITENS")), 1);
+}
+
 // The count belongs to the company chosen in the window, and its closing follows that
 // company's rule on negative stock, not the session's: a branch's count that takes a product
 // below zero (sold while it was open) is closed where the branch allows negative stock and

@@ -53,6 +53,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using zorv::Money;
 using zorv::db::Connection;
 using zorv::db::Dataset;
@@ -173,6 +175,7 @@ void TModeloItensCompra::Definir(std::vector<TItemCompra> AItens)
 {
     beginResetModel();
     FItens = std::move(AItens);
+    FSemPreco = TItensCompra::ItensSemPreco(FItens);
     endResetModel();
 }
 
@@ -181,9 +184,17 @@ void TModeloItensCompra::Trocar(const TItemCompra& AItem)
     for (std::size_t i = 0; i < FItens.size(); ++i)
         if (FItens[i].ID == AItem.ID) {
             FItens[i] = AItem;
-            Q_EMIT dataChanged(index(int(i), 0), index(int(i), TotalColunas - 1));
+            // Another item of the same product may change with it.
+            FSemPreco = TItensCompra::ItensSemPreco(FItens);
+            Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, TotalColunas - 1));
             return;
         }
+}
+
+bool TModeloItensCompra::SemPreco(int ARow) const
+{
+    return ARow >= 0 && ARow < int(FItens.size())
+           && std::find(FSemPreco.begin(), FSemPreco.end(), FItens[std::size_t(ARow)].ID) != FSemPreco.end();
 }
 
 void TModeloItensCompra::DefinirEditavel(bool AEditavel)
@@ -212,6 +223,11 @@ QVariant TModeloItensCompra::data(const QModelIndex& index, int role) const
         return c >= ColQtde && c != ColEstoque ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter))
                                                : QVariant(int(Qt::AlignLeft | Qt::AlignVCenter));
     if (role == Qt::ToolTipRole && c == ColEstoque) return naturezaDoItem(i);
+    if (c == ColPrecoVenda && SemPreco(index.row())) {
+        if (role == Qt::BackgroundRole) return QColor(0xff, 0xc8, 0xc8);
+        if (role == Qt::ToolTipRole)
+            return QStringLiteral("Sem preço de venda: o PDV não vende o produto enquanto não tiver um preço.");
+    }
     if (role == Qt::ForegroundRole && !i.MovimentaEstoque) return QColor(0x80, 0x80, 0x80);
     if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
     const bool edicao = role == Qt::EditRole;
@@ -448,6 +464,11 @@ TFrmNfeEntrada::TFrmNfeEntrada(QWidget* parent) : TfrmUniversal(parent)
                                | QAbstractItemView::AnyKeyPressed);
     GridItens->verticalHeader()->setDefaultSectionSize(22);
     lp->addWidget(GridItens, 1);
+    lblSemPreco = new QLabel(GrupoProdutos);
+    lblSemPreco->setObjectName(QStringLiteral("lblSemPreco"));
+    lblSemPreco->setWordWrap(true);
+    lblSemPreco->setStyleSheet(QStringLiteral("color: #b00000;"));
+    lp->addWidget(lblSemPreco);
     auto* botoesItens = new QHBoxLayout();
     const auto botaoItem = [this, botoesItens](const char* nome, const QString& texto) {
         auto* b = new QPushButton(texto, GrupoProdutos);
@@ -535,6 +556,9 @@ TFrmNfeEntrada::TFrmNfeEntrada(QWidget* parent) : TfrmUniversal(parent)
     PageLancamento->addWidget(TabContasPagar);
 
     ModeloItens->AoEditar = [this](int row, TCampoPrecoItem campo, Money valor) { EditarPreco(row, campo, valor); };
+    const auto avisarSemPreco = [this] { lblSemPreco->setText(TItensCompra::AvisoSemPreco(ModeloItens->Itens())); };
+    connect(ModeloItens, &QAbstractItemModel::modelReset, this, avisarSemPreco);
+    connect(ModeloItens, &QAbstractItemModel::dataChanged, this, avisarSemPreco);
     connect(btnSair, &QPushButton::clicked, this, &TfrmUniversal::actSairExecute);
     connect(btnConsulta, &QPushButton::clicked, this, &TFrmNfeEntrada::btnConsultaClick);
     connect(btnLancar, &QPushButton::clicked, this, &TFrmNfeEntrada::btnLancarClick);
@@ -796,6 +820,8 @@ void TFrmNfeEntrada::MostrarContasPagar()
     }
     QString texto = QStringLiteral("Entram no estoque: %1 de %2 itens.").arg(entram).arg(itens.size());
     if (!fora.isEmpty()) texto += QStringLiteral("\nNão entram no estoque:\n") + fora.join(u'\n');
+    const QString semPreco = TItensCompra::AvisoSemPreco(itens);
+    if (!semPreco.isEmpty()) texto += u'\n' + semPreco;
     lblEstoque->setText(texto);
     PageControl->setCurrentWidget(TabLancamento);
     PageLancamento->setCurrentWidget(TabContasPagar);

@@ -99,6 +99,9 @@ public:
     const std::vector<TItemCompra>& Itens() const { return FItens; }
     void DefinirEditavel(bool AEditavel);
     bool Editavel() const { return FEditavel; }
+    // Whether the row's product is left without a sale price by the posting
+    // (TItensCompra::ItensSemPreco): its "Pre. Venda" is painted and says so.
+    bool SemPreco(int ARow) const;
 
     // What the user typed into an editable cell: the item, the value's column and the value.
     std::function<void(int ARow, TCampoPrecoItem ACampo, zorv::Money AValor)> AoEditar;
@@ -112,6 +115,7 @@ public:
 
 private:
     std::vector<TItemCompra> FItens;
+    std::vector<int> FSemPreco; // IDs of the items whose product has no sale price
     bool FEditavel = false;
 };
 
@@ -252,6 +256,7 @@ public:
     QPushButton* btnConfirmarComprar;
     QPushButton* btnVoltar;
     QLabel* lblEstoque; // which items "Confirmar Comprar" enters into stock, and why not the others
+    QLabel* lblSemPreco; // under the items: the products the posting leaves without a sale price
 
 protected:
     void FormCreate() override;

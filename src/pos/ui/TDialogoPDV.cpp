@@ -43,7 +43,7 @@ void TDialogoPDV::keyPressEvent(QKeyEvent* e)
 {
     switch (e->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: Confirmar(); return;
+    case Qt::Key_Enter: Enter(); return;
     case Qt::Key_F5:
         if (FF5Confirma) Confirmar();
         return;

@@ -1,7 +1,7 @@
 #pragma once
 // The frame of the sale window's small dialogs: a title, one labelled edit, and the buttons
 // "F5 - Confirmar" and "Sair (Esc)". Enter (or the button) confirms, Esc (or "Sair (Esc)")
-// cancels; whether F5 itself confirms is each dialog's choice.
+// cancels; whether F5 itself confirms, and what Enter does, is each dialog's choice.
 #include <QDialog>
 
 class QHBoxLayout;
@@ -22,8 +22,10 @@ public:
     QPushButton* BtnSair;
 
 protected:
-    // Enter and the confirm button; accepts by default.
+    // The confirm button (and F5 where it confirms); accepts by default.
     virtual void Confirmar() { accept(); }
+    // Enter; confirms by default.
+    virtual void Enter() { Confirmar(); }
     bool FF5Confirma = false;
     void keyPressEvent(QKeyEvent* e) override;
 

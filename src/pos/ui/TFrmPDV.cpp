@@ -1165,12 +1165,21 @@ void TFrmPDV::AdicionarItem()
     FTimerPesquisa->stop();
     if (texto.isEmpty()) return;
     // What was typed names a product exactly (barcode, reference, code), or else a row of the
-    // search does: the only one it found, or the one the cashier chose in the list.
+    // search does: the one the cashier chose in the list, or the only one a text (not a code)
+    // found. A code of an inactive product, or digits that name no product, sell nothing: the
+    // cashier is told, and no other product is sold in its place.
     TProdutoEntrada p = FVenda->ProdutoExato(vPesquisa, empresa().EMPRESA, FModulo->MascaraBalanca);
     if (!p) {
-        if (FUltimaPesquisa != EdtProdutoP->text()) PesquisarProduto(vPesquisa);
+        const bool codigo = p.Situacao != TSituacaoCodigo::Texto;
+        if (!codigo && FUltimaPesquisa != EdtProdutoP->text()) PesquisarProduto(vPesquisa);
         const Dataset& q = FModulo->QryPesqProd;
         const int linhas = q.isActive() ? q.recordCount() : 0;
+        if (codigo && !(FLinhaEscolhida && linhas > 0)) {
+            EdtProdutoP->clear();
+            GridPesquisa->hide();
+            TSistemaMensagens::Informar(p.Mensagem() + QStringLiteral("\rNada foi adicionado à venda."), p.Titulo());
+            return;
+        }
         if (linhas > 1 && !FLinhaEscolhida) {
             // Several products and none chosen: the list stays open, the text typed in the
             // entry, and nothing is sold until the cashier picks one (arrows or a click).
@@ -1179,6 +1188,8 @@ void TFrmPDV::AdicionarItem()
             return;
         }
         if (linhas > 0) {
+            p = TProdutoEntrada();
+            p.Situacao = TSituacaoCodigo::Ativo;
             p.Codigo = q.value(QStringLiteral("CODIGO")).toInt();
             p.Referencia = q.value(QStringLiteral("REFERENCIA")).toString();
         }
@@ -1191,6 +1202,14 @@ void TFrmPDV::AdicionarItem()
 
     if (!CarregarProduto(p.Codigo)) {
         TSistemaMensagens::Informar(QStringLiteral("Produto \"%1\" informado não existe.").arg(p.Referencia.trimmed()));
+        return;
+    }
+    // A product without a price is refused as it is named, before a weight is asked or the
+    // stock moves (the item's rule, which the posting checks again).
+    try {
+        TItensVenda::VerificarPrecoItem(*FQryProduto, PrecoItem());
+    } catch (const std::exception& e) {
+        mostrarRecusa(e, QStringLiteral("AdicionarItem"));
         return;
     }
     Money quantidade = p.Quantidade;
@@ -1222,6 +1241,12 @@ void TFrmPDV::AdicionarItem()
         pesado = true;
     }
     AdicionarProduto(quantidade, pesado || FLeituraPeso);
+}
+
+Money TFrmPDV::PrecoItem() const
+{
+    const Money informado = Money::tryParse(EditValorVenda->text().trimmed()).value_or(Money());
+    return informado > Money() ? informado : FQryProduto->value(QStringLiteral("PRC_VENDA")).toMoney();
 }
 
 void TFrmPDV::AdicionarProduto(Money aQuantidade, bool aPesado)
@@ -1256,8 +1281,7 @@ void TFrmPDV::AdicionarProduto(Money aQuantidade, bool aPesado)
         mostrarRecusa(e, QStringLiteral("AdicionarProduto"));
         return;
     }
-    const Money informado = Money::tryParse(EditValorVenda->text().trimmed()).value_or(Money());
-    const Money unitario = informado > Money() ? informado : produto.value(QStringLiteral("PRC_VENDA")).toMoney();
+    const Money unitario = PrecoItem();
     const int venda = VendaAtual();
     const int item = FItemID + 1;
     // The stock exit, the item row with its taxes and the sale's totals: one posting. What it
@@ -1379,6 +1403,7 @@ void TFrmPDV::ExcluirItem()
         return;
     }
     TFrmExcluirItem d(this);
+    d.FQueryItem = &i;
     if (zorv::ui::execModal(d) != QDialog::Accepted) return;
     const int numero = d.EditNumItem->text().trimmed().toInt();
     if (numero == 0 || !i.locate(QStringLiteral("ITEM"), Value(numero))) return;

@@ -218,6 +218,9 @@ private:
     bool CarregarProduto(int aProduto);
     // Adds the product of FQryProduto.
     void AdicionarProduto(zorv::Money aQuantidade, bool aPesado);
+    // The unit price of the product of FQryProduto as an item: the price typed ("+"), else its
+    // PRC_VENDA.
+    zorv::Money PrecoItem() const;
     bool Ocupado() const { return FOcupado > 0; }
     void Inerte(const QString& aJanela);
     // The register's caption in the status bar, from QryMovimento.

@@ -1,40 +1,35 @@
 #include "pos/ui/TFrmRemoveProduto.h"
 
-#include "platform/db/Dataset.h"
 #include "platform/ui/Modal.h"
 
 #include <QLineEdit>
 
 TFrmRemoveProduto::TFrmRemoveProduto(QWidget* parent)
-    : TDialogoPDV(QStringLiteral("Remover item da venda"), QStringLiteral(" Passe o Código de Barras "), "EditCodigo", parent)
+    : TDialogoRemoverItem(QStringLiteral("Remover item da venda"), QStringLiteral(" Passe o Código de Barras "), "EditCodigo",
+                          parent)
 {
     connect(Edit(), &QLineEdit::textEdited, this, [this](const QString& t) {
         if (t != t.toUpper()) Edit()->setText(t.toUpper());
     });
 }
 
-void TFrmRemoveProduto::Confirmar()
+int TFrmRemoveProduto::Localizar(const QString& aTexto) const
 {
-    const QString codigo = Edit()->text().trimmed();
+    return ItemOnde(QStringLiteral("CODIGOBARRA"), aTexto);
+}
+
+void TFrmRemoveProduto::NaoEncontrado(const QString& aTexto)
+{
+    Q_UNUSED(aTexto);
     Edit()->clear();
-    if (codigo.isEmpty()) return;
-    int item = 0;
-    if (FQueryItem && FQueryItem->isActive()) {
-        for (int i = 0; i < FQueryItem->recordCount(); ++i) {
-            FQueryItem->moveTo(i);
-            if (FQueryItem->value(QStringLiteral("CODIGOBARRA")).toString().trimmed() == codigo) {
-                item = FQueryItem->value(QStringLiteral("ITEM")).toInt();
-                break;
-            }
-        }
-    }
-    if (item == 0) {
-        zorv::ui::messageBox(QMessageBox::Information, windowTitle(), QStringLiteral(" Produto não encontrado "), QMessageBox::Ok,
-                             QMessageBox::NoButton, this);
-        reject();
-        return;
-    }
-    Removido = Remover && Remover(item);
+    zorv::ui::messageBox(QMessageBox::Information, windowTitle(), QStringLiteral(" Produto não encontrado "), QMessageBox::Ok,
+                         QMessageBox::NoButton, this);
+    reject();
+}
+
+void TFrmRemoveProduto::Excluir(int aItem)
+{
+    Removido = Remover && Remover(aItem);
     if (Removido)
         accept();
     else

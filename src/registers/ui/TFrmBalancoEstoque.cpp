@@ -3,6 +3,7 @@
 
 #include "TFrmNovoBalanco.h"
 #include "TFrmQtdBalancoEstoque.h"
+#include "domain/TCodigoProduto.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/TdmConexao.h"
@@ -211,10 +212,12 @@ TFrmBalancoEstoque::TFrmBalancoEstoque(QWidget* parent) : TfrmUniversal(parent)
     connect(btnSair, &QPushButton::clicked, this, &TFrmBalancoEstoque::actSairExecute);
     connect(EditPesqProduto, &QLineEdit::textChanged, this, [this] {
         if (EditPesqProduto->isReadOnly()) return;
+        FLinhaEscolhida = false;
         MostrarPesquisa(!EditPesqProduto->text().trimmed().isEmpty());
         if (GridPesqProduto->isVisible()) PesquisarProdutoBalanco();
     });
-    connect(GridPesqProduto, &QAbstractItemView::doubleClicked, this, [this] { LancarItemBalanco(); });
+    connect(GridPesqProduto, &QAbstractItemView::clicked, this, [this] { FLinhaEscolhida = true; });
+    connect(GridPesqProduto, &QAbstractItemView::doubleClicked, this, [this] { LancarItemBalanco(true); });
     connect(LbEmpresa, &QComboBox::activated, this, [this] { CarregarBalanco(); });
     EditPesqProduto->installEventFilter(this);
 }
@@ -322,15 +325,31 @@ Money TFrmBalancoEstoque::InformarQuantidadeBalanco()
     return QTD;
 }
 
-void TFrmBalancoEstoque::LancarItemBalanco()
+void TFrmBalancoEstoque::LancarItemBalanco(bool aLinhaEscolhida)
 {
     if (!BalancoAberto || FProcessando) return;
     if (!ConferirPermissao(QStringLiteral("ALTERAR"), QStringLiteral("lançar itens no balanço"))) return;
-    if (!QryPesqProd->isActive() || QryPesqProd->isEmpty()) {
-        TSistemaMensagens::Informar(QStringLiteral("Nenhum produto selecionado!"), QStringLiteral("ATENÇÃO"));
-        return;
+    const bool temLinha = QryPesqProd->isActive() && !QryPesqProd->isEmpty();
+    const bool escolhida = temLinha && (aLinhaEscolhida || FLinhaEscolhida);
+    int produto = 0;
+    if (!escolhida && conexao()) {
+        // The product's code, barcode or reference, as the counter reads them.
+        const TProdutoCodigo p =
+            TCodigoProduto(*conexao()).Buscar(TBalancoEstoqueDados::TermoPesquisa(EditPesqProduto->text()), EmpresaEscolhida());
+        if (p) {
+            produto = p.Codigo;
+        } else if (p.Situacao != TSituacaoCodigo::Texto) {
+            TSistemaMensagens::Informar(p.Mensagem() + QStringLiteral("\rNada foi lançado no balanço."), p.Titulo());
+            return;
+        }
     }
-    const int produto = QryPesqProd->value(QStringLiteral("CODIGO")).toInt();
+    if (produto == 0) {
+        if (!temLinha) {
+            TSistemaMensagens::Informar(QStringLiteral("Nenhum produto selecionado!"), QStringLiteral("ATENÇÃO"));
+            return;
+        }
+        produto = QryPesqProd->value(QStringLiteral("CODIGO")).toInt();
+    }
     const Money quantidade = InformarQuantidadeBalanco();
     if (quantidade <= Money()) return;
     try {
@@ -587,12 +606,15 @@ bool TFrmBalancoEstoque::eventFilter(QObject* AObjeto, QEvent* AEvento)
                 EditPesqProduto->clear();
                 MostrarPesquisa(false);
                 return true;
-            case Qt::Key_PageUp: QryPesqProd->first(); return true;
-            case Qt::Key_PageDown: QryPesqProd->last(); return true;
-            case Qt::Key_Up: QryPesqProd->prior(); return true;
-            case Qt::Key_Down: QryPesqProd->next(); return true;
-            default: break;
+            case Qt::Key_PageUp: QryPesqProd->first(); break;
+            case Qt::Key_PageDown: QryPesqProd->last(); break;
+            case Qt::Key_Up: QryPesqProd->prior(); break;
+            case Qt::Key_Down: QryPesqProd->next(); break;
+            default: return TfrmUniversal::eventFilter(AObjeto, AEvento);
             }
+            // Moved to in the search: the row is the user's choice.
+            FLinhaEscolhida = true;
+            return true;
         }
     }
     return TfrmUniversal::eventFilter(AObjeto, AEvento);

@@ -42,7 +42,11 @@ public:
 
     void CarregarBalanco();
     void PesquisarProdutoBalanco();
-    void LancarItemBalanco();
+    // Enter in the search edit, or a double click on a row of the search (aLinhaEscolhida):
+    // the product the term names by its code, barcode or reference (TCodigoProduto), else the
+    // search's current row. A code of an inactive product, or digits that name no product,
+    // count nothing and say so, unless the user moved to a row of the search.
+    void LancarItemBalanco(bool aLinhaEscolhida = false);
     // The quantity dialog: 0 when cancelled.
     zorv::Money InformarQuantidadeBalanco();
 
@@ -95,6 +99,7 @@ private:
     bool AtualizarEstoqueBalanco(const QString& AOperacao, const QString& ADescricao);
 
     bool FProcessando = false;
+    bool FLinhaEscolhida = false; // the user moved to or clicked a row of the search
 };
 
 extern TFrmBalancoEstoque* FrmBalancoEstoque;

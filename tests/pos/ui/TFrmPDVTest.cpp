@@ -574,10 +574,11 @@ TEST_F(JanelaPDVTest, ItemsRemovedByNumberAndByBarcodeReturnTheirStockOnce)
     const int v = novaVenda();
     for (const char* r : {"1", "2", "3"}) digitar(QString::fromLatin1(r));
 
-    // F4, item 2 (a product without barcode): its stock back once, item 3 becomes 2.
+    // F4, item 2 (a product without barcode), confirmed with F5: its stock back once, item 3
+    // becomes 2.
     const auto numero = [](const char* n) {
         return answer::inspect([n](QDialog& d) { QTest::keyClicks(d.findChild<QLineEdit*>(QStringLiteral("EditNumItem")), n); },
-                               answer::key(Qt::Key_Return));
+                               answer::key(Qt::Key_F5));
     };
     script.then(numero("2"));
     tecla(Qt::Key_F4);
@@ -589,17 +590,20 @@ TEST_F(JanelaPDVTest, ItemsRemovedByNumberAndByBarcodeReturnTheirStockOnce)
     tecla(Qt::Key_F4);
     EXPECT_EQ(itens(v).size(), 2);
 
-    // F11: an unknown barcode says so; the item's barcode removes it.
-    const auto leitor = [](const char* codigo) {
+    // F11: an unknown barcode says so; the item's barcode, confirmed with F5, removes it.
+    const auto leitor = [](const char* codigo, int confirmacao) {
         return answer::inspect(
-            [codigo](QDialog& d) { QTest::keyClicks(d.findChild<QLineEdit*>(QStringLiteral("EditCodigo")), codigo); },
-            answer::key(Qt::Key_Return));
+            [codigo](QDialog& d) {
+                QTest::keyClicks(d.findChild<QLineEdit*>(QStringLiteral("EditCodigo")), codigo);
+                QTest::keyClick(d.findChild<QLineEdit*>(QStringLiteral("EditCodigo")), Qt::Key_Return);
+            },
+            answer::key(confirmacao));
     };
-    script.then(leitor("123")).then(answer::key(Qt::Key_Return));
+    script.then(leitor("123", Qt::Key_F5)).then(answer::key(Qt::Key_Return));
     tecla(Qt::Key_F11);
     EXPECT_TRUE(mostradas().join(u'|').contains(QStringLiteral(" Produto não encontrado ")));
     EXPECT_EQ(itens(v).size(), 2);
-    script.then(leitor("7891000100103"));
+    script.then(leitor("7891000100103", Qt::Key_F5));
     tecla(Qt::Key_F11);
     EXPECT_EQ(itens(v), QStringList{QStringLiteral("1 3 1,000 5,00 5,00")});
     EXPECT_EQ(saldo(a), Money(100));
@@ -609,6 +613,87 @@ TEST_F(JanelaPDVTest, ItemsRemovedByNumberAndByBarcodeReturnTheirStockOnce)
     digitar(QStringLiteral("2"));
     EXPECT_EQ(itens(v).value(1), QStringLiteral("2 2 1,000 3,00 3,00"));
     EXPECT_EQ(j->FItemID, 2);
+    confereTotal(v);
+}
+
+// The dialogs that remove an item show it and ask: Enter shows the item the number or the barcode
+// names and asks for F5, and only "F5 - Confirmar" (the key or the button) removes it; Esc leaves
+// it in the sale. Before, F5 did nothing there and Enter removed the item at once.
+TEST_F(JanelaPDVTest, TheRemoveDialogsShowTheItemAndRemoveItOnlyOnF5)
+{
+    prod(QStringLiteral("1"), QStringLiteral("ARROZ"), "2,00",
+         {{QStringLiteral("CODIGO_BARRA"), QStringLiteral("7891000100103")}});
+    prod(QStringLiteral("2"), QStringLiteral("FEIJAO"), "3,00");
+    abrir();
+    const int v = novaVenda();
+    digitar(QStringLiteral("1"));
+    digitar(QStringLiteral("2"));
+    mostradas();
+    const auto rotulo = [](QDialog& d) {
+        const auto* l = d.findChild<QLabel*>(QStringLiteral("lblItem"));
+        return l ? l->text() : QStringLiteral("(no item shown)");
+    };
+    // What the dialog shows after each key, and the items the sale holds meanwhile.
+    struct Passo {
+        int tecla; // 0: type texto
+        const char* texto;
+        const char* mostra; // the start of lblItem's text after the key
+        int itens;
+    };
+    const auto dialogo = [&](const char* edit, std::vector<Passo> passos, zorv::ui::ModalAnswer fim) {
+        return answer::inspect(
+            [=, this](QDialog& d) {
+                auto* e = d.findChild<QLineEdit*>(QString::fromLatin1(edit));
+                ASSERT_NE(e, nullptr);
+                EXPECT_EQ(d.findChild<QPushButton*>(QStringLiteral("btnConfirmar"))->text(), QStringLiteral("F5 - Confirmar"));
+                for (const Passo& p : passos) {
+                    SCOPED_TRACE(std::string(p.texto) + " " + std::to_string(p.tecla));
+                    if (p.tecla)
+                        QTest::keyClick(e, Qt::Key(p.tecla));
+                    else
+                        QTest::keyClicks(e, p.texto);
+                    if (*p.mostra)
+                        EXPECT_TRUE(rotulo(d).startsWith(QString::fromUtf8(p.mostra))) << rotulo(d).toStdString();
+                    else
+                        EXPECT_TRUE(rotulo(d).isEmpty()) << rotulo(d).toStdString();
+                    EXPECT_EQ(itens(v).size(), p.itens);
+                    EXPECT_TRUE(d.isVisible());
+                }
+            },
+            std::move(fim));
+    };
+    const char* pede = "Item 2: FEIJAO\n1,000 x R$ 3,00 = R$ 3,00\nPressione F5 para confirmar a exclusão deste item";
+
+    // F4: the item shows as its number is typed; Enter asks; Esc leaves it.
+    script.then(dialogo(
+        "EditNumItem",
+        {{0, "2", "Item 2: FEIJAO\n1,000 x R$ 3,00 = R$ 3,00", 2}, {Qt::Key_Return, "", pede, 2}, {Qt::Key_Return, "", pede, 2}},
+        answer::key(Qt::Key_Escape)));
+    tecla(Qt::Key_F4);
+    EXPECT_EQ(itens(v).size(), 2);
+    // A number not in the sale is said in the dialog, which stays open.
+    script.then(dialogo(
+        "EditNumItem",
+        {{0, "9", "", 2}, {Qt::Key_Return, "", "A venda não tem o item 9.", 2}, {Qt::Key_F5, "", "A venda não tem o item 9.", 2}},
+        answer::key(Qt::Key_Escape)));
+    tecla(Qt::Key_F4);
+    EXPECT_EQ(itens(v).size(), 2);
+    // Enter, then F5: removed.
+    script.then(dialogo("EditNumItem", {{0, "2", "Item 2", 2}, {Qt::Key_Return, "", pede, 2}}, answer::key(Qt::Key_F5)));
+    tecla(Qt::Key_F4);
+    EXPECT_EQ(itens(v), QStringList{QStringLiteral("1 1 1,000 2,00 2,00")});
+    digitar(QStringLiteral("2"));
+
+    // F11: the scanner's Enter shows the item and asks; Esc leaves it; the button removes it.
+    const char* arroz = "Item 1: ARROZ\n1,000 x R$ 2,00 = R$ 2,00\nPressione F5 para confirmar a exclusão deste item";
+    script.then(
+        dialogo("EditCodigo", {{0, "7891000100103", "", 2}, {Qt::Key_Return, "", arroz, 2}}, answer::key(Qt::Key_Escape)));
+    tecla(Qt::Key_F11);
+    EXPECT_EQ(itens(v).size(), 2);
+    script.then(dialogo("EditCodigo", {{0, "7891000100103", "", 2}, {Qt::Key_Return, "", arroz, 2}},
+                        answer::click(QStringLiteral("F5 - Confirmar"))));
+    tecla(Qt::Key_F11);
+    EXPECT_EQ(itens(v), QStringList{QStringLiteral("1 2 1,000 3,00 3,00")});
     confereTotal(v);
 }
 
@@ -627,7 +712,7 @@ TEST_F(JanelaPDVTest, AnItemWhoseStockCannotReturnStaysAndIsToldInOneBox)
     mostradas();
     script
         .then(answer::inspect([](QDialog& d) { QTest::keyClicks(d.findChild<QLineEdit*>(QStringLiteral("EditNumItem")), "1"); },
-                              answer::key(Qt::Key_Return)))
+                              answer::key(Qt::Key_F5)))
         .then(answer::key(Qt::Key_Return));
     tecla(Qt::Key_F4);
     QStringList caixas;
@@ -1653,6 +1738,131 @@ TEST_F(JanelaPDVTest, TheCodeTypedSellsItsProductAndASearchRowOnlyWhenChosen)
     EXPECT_EQ(itens(v).join(u'|').toStdString(), "1 T100 3,000 35,00 105,00|2 B200 1,000 14,90 14,90|"
                                                  "3 CH146 1,000 12,50 12,50|4 CH316 1,000 9,80 9,80");
     EXPECT_EQ(mostradas().join(u'|').toStdString(), "");
+    confereTotal(v);
+}
+
+// The code typed sells its product or nothing: a code, barcode or reference of an inactive
+// product says so with its description, digits that name no product say none was found, and
+// neither sells another product in its place. Before, BALDE (8) inactive, "8" sold the only row
+// its search found, "1-12-882 ROL 8MM" at 290,00, and said nothing. A text that is not a code
+// still sells the one product its search finds, and with several waits for the cashier's choice.
+TEST_F(JanelaPDVTest, ACodeOfAnInactiveOrUnknownProductSellsNothingAndSaysWhy)
+{
+    const auto comCodigo = [&](int codigo, const char* ref, const char* descricao, const char* preco, const char* ativo) {
+        return prod(QString::fromLatin1(ref), QString::fromUtf8(descricao), preco,
+                    {{QStringLiteral("CODIGO"), codigo}, {QStringLiteral("ATIVO"), QString::fromLatin1(ativo)}});
+    };
+    comCodigo(4, "T100", "TORNEIRA 1/2", "35,00", "SIM");
+    comCodigo(8, "B200", "BALDE", "14,90", "NAO");
+    conn.execute(QStringLiteral("UPDATE CAD_PRODUTOS SET CODIGO_BARRA = '7891000200202' WHERE CODIGO = 8"));
+    comCodigo(21, "CH146", "CHAVE PHILLIPS 1/4 X 6", "12,50", "SIM");
+    comCodigo(22, "CH316", "CHAVE DE FENDA 3/16", "9,80", "SIM");
+    comCodigo(23, "R882", "1-12-882 ROL 8MM", "290,00", "SIM");
+    comCodigo(30, "E300", "ESCADA", "80,00", "NAO");
+    conn.execute(QStringLiteral("INSERT INTO CAD_PRODUTOS_CODBARRAS (ID_PRODUTO, COD_BARRAS) VALUES (30, '7891000300308')"));
+    TFrmPDV* j = abrir();
+    const int v = novaVenda();
+    mostradas();
+    const QString inativo = QStringLiteral("\rNada foi adicionado à venda.");
+    const struct {
+        const char* texto;
+        const char* vendido; // the item added, "" none
+        const char* diz; // the box shown, "" none
+    } casos[] = {
+        {"4", "T100 1,000 35,00 35,00", ""},
+        {"8", "", "O produto \"BALDE\" (código 8) está inativo no cadastro de produtos."},
+        {"7891000200202", "", "O produto \"BALDE\" (código 8) está inativo no cadastro de produtos."},
+        {"7891000300308", "", "O produto \"ESCADA\" (código 30) está inativo no cadastro de produtos."},
+        {"B200", "", "O produto \"BALDE\" (código 8) está inativo no cadastro de produtos."},
+        {"882", "", "Nenhum produto tem o código, o código de barras ou a referência \"882\"."},
+        {"7891000999996", "", "Nenhum produto tem o código, o código de barras ou a referência \"7891000999996\"."},
+        {"ROL 8", "R882 1,000 290,00 290,00", ""}, // a description with one match
+        {"CHAVE", "", ""}, // several: the list waits for a choice
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto);
+        const int antes = int(itens(v).size());
+        digitar(QString::fromLatin1(c.texto));
+        const QStringList caixas = mostradas();
+        if (*c.diz) {
+            ASSERT_EQ(caixas.size(), 1) << caixas.join(u'|').toStdString();
+            EXPECT_TRUE(caixas[0].contains(QString::fromUtf8(c.diz) + inativo)) << caixas[0].toStdString();
+        } else {
+            EXPECT_TRUE(caixas.isEmpty()) << caixas.join(u'|').toStdString();
+        }
+        if (*c.vendido) {
+            ASSERT_EQ(itens(v).size(), antes + 1);
+            EXPECT_EQ(itens(v).last(), QStringLiteral("%1 %2").arg(antes + 1).arg(QLatin1String(c.vendido)));
+        } else {
+            EXPECT_EQ(itens(v).size(), antes);
+        }
+        EXPECT_EQ(j->EdtProdutoP->text().isEmpty(), QByteArray(c.texto) != "CHAVE");
+        tecla(Qt::Key_Delete);
+    }
+    // The titles say which.
+    const auto titulo = [&] { return script.last().title + u' ' + script.last().texts.join(u' '); };
+    digitar(QStringLiteral("8"));
+    EXPECT_TRUE(titulo().contains(QStringLiteral("Produto inativo"))) << titulo().toStdString();
+    digitar(QStringLiteral("882"));
+    EXPECT_TRUE(titulo().contains(QStringLiteral("Produto não encontrado"))) << titulo().toStdString();
+    mostradas();
+    // Digits, then a row chosen in the list: the cashier's choice sells.
+    digitar(QStringLiteral("882"), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return j->GridPesquisa->isVisible(); }, 3000));
+    QTest::keyClick(j->EdtProdutoP, Qt::Key_Down);
+    QTest::keyClick(j->EdtProdutoP, Qt::Key_Return);
+    EXPECT_TRUE(mostradas().isEmpty());
+    EXPECT_EQ(itens(v).join(u'|').toStdString(),
+              "1 T100 1,000 35,00 35,00|2 R882 1,000 290,00 290,00|3 R882 1,000 290,00 290,00");
+    confereTotal(v);
+}
+
+// A product without a price is refused as it is named, with its description and the reason,
+// whichever way it is named, before a weight is asked and before the stock moves; a price typed
+// with "+" sells it. Before, it entered the sale at 0,00 without a word, and the sale was refused
+// only at its conclusion, after the payments.
+TEST_F(JanelaPDVTest, AProductWithoutAPriceIsRefusedAsItIsNamed)
+{
+    balanca(QStringLiteral("balNenhum"), QString(), QStringLiteral("2CCCC0TTTTTTDV"));
+    const int parafuso = prod(QStringLiteral("61"), QStringLiteral("PARAFUSO SEXTAVADO"), "0,00");
+    const int queijo = prod(QStringLiteral("0062"), QStringLiteral("QUEIJO MINAS KG"), "0,00",
+                            {{QStringLiteral("BALANCA"), QStringLiteral("SIM")}});
+    TFrmPDV* j = abrir();
+    const int v = novaVenda();
+    mostradas();
+    QString etiqueta = QStringLiteral("200620001234");
+    etiqueta += QString::number(zorv::devices::gtinDigito(etiqueta));
+    const struct {
+        QString texto;
+        const char* descricao;
+        int produto;
+    } casos[] = {
+        {QStringLiteral("61"), "PARAFUSO SEXTAVADO", parafuso},
+        {QStringLiteral("SEXTAV"), "PARAFUSO SEXTAVADO", parafuso}, // by its description
+        {QStringLiteral("0062"), "QUEIJO MINAS KG", queijo}, // weighed: no weight is asked
+        {etiqueta, "QUEIJO MINAS KG", queijo}, // a label with its price: the kilo has none
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto.toStdString());
+        digitar(c.texto);
+        ASSERT_EQ(script.shown().size(), 1u) << mostradas().join(u'|').toStdString();
+        QString caixa = script.last().title + u' ';
+        caixa += mostradas().join(u'|');
+        EXPECT_TRUE(caixa.contains(QStringLiteral("Produto sem preço"))) << caixa.toStdString();
+        EXPECT_TRUE(caixa.contains(QStringLiteral("O produto \"%1\" está sem preço de venda (R$ 0,00): um item não entra na "
+                                                  "venda sem preço.\rCadastre o preço de venda do produto. Nada foi "
+                                                  "adicionado à venda.")
+                                       .arg(QLatin1String(c.descricao))))
+            << caixa.toStdString();
+        EXPECT_TRUE(movimentos(c.produto).isEmpty());
+    }
+    EXPECT_TRUE(itens(v).isEmpty());
+    EXPECT_EQ(j->FItemID, 0);
+    // A price typed before the code sells it at that price.
+    digitar(QStringLiteral("7,50"), '+');
+    digitar(QStringLiteral("61"));
+    EXPECT_TRUE(mostradas().isEmpty());
+    EXPECT_EQ(itens(v), QStringList{QStringLiteral("1 61 1,000 7,50 7,50")});
     confereTotal(v);
 }
 
