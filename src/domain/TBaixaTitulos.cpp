@@ -1,6 +1,7 @@
 // Settlement and reversal of receivable and payable titles.
 #include "domain/TBaixaTitulos.h"
 
+#include "domain/TCancelamentoEmCurso.h"
 #include "domain/TConservacaoDinheiro.h"
 #include "domain/TContasPagarNFe.h"
 #include "domain/TErrosDominio.h"
@@ -117,17 +118,21 @@ void bloquearCompraDoTitulo(Connection& c, TLadoTitulo lado, int empresa, int co
             QStringLiteral("A compra Nº %1 deste título foi excluída: o título não existe mais.").arg(compra));
 }
 
-// The sale a receivable came from, taken with a lock before the receivable itself: a reversal of
-// its settlement and the sale's cancellation (which takes the sale, then its receivables) run one
-// after the other, never both at once, so the reversal sees the sale cancelled once it is.
-// Nothing for a title that came from no sale.
+// The sale a receivable came from, or the entry NF-e a payable pays, taken with a lock before
+// the title itself: a reversal of its settlement and the sale's cancellation (which takes the
+// sale, then its titles) run one after the other, never both at once, so the reversal sees the
+// sale cancelled once it is; and so do a payment of an entry note's payable and the mark its
+// cancellation commits before asking the authority (TCancelamentoEmCurso). Nothing for a title
+// that came from no sale.
 void bloquearVendaDoTitulo(Connection& c, TLadoTitulo lado, int empresa, int codigo)
 {
-    if (lado != TLadoTitulo::Receber) return;
-    const int venda = c.scalar(QStringLiteral("SELECT COALESCE(IDVENDA, 0) FROM FIN_CTARECEBER WHERE EMPRESA = :EMPRESA "
-                                              "AND CODIGO = :CODIGO"),
-                               {{QStringLiteral("EMPRESA"), empresa}, {QStringLiteral("CODIGO"), codigo}})
-                          .toInt();
+    const int venda =
+        c.scalar(
+             lado == TLadoTitulo::Receber
+                 ? QStringLiteral("SELECT COALESCE(IDVENDA, 0) FROM FIN_CTARECEBER WHERE EMPRESA = :EMPRESA AND CODIGO = :CODIGO")
+                 : QStringLiteral("SELECT COALESCE(ID_VENDA, 0) FROM FIN_CTAPAGAR WHERE EMPRESA = :EMPRESA AND CODIGO = :CODIGO"),
+             {{QStringLiteral("EMPRESA"), empresa}, {QStringLiteral("CODIGO"), codigo}})
+            .toInt();
     if (venda <= 0) return;
     zorv::db::lockRow(c, QStringLiteral("SELECT CODIGO FROM VENDAS WHERE CODIGO = :VENDA WITH LOCK"),
                       {{QStringLiteral("VENDA"), venda}});
@@ -177,10 +182,15 @@ void conferirDonoCancelado(Connection& c, const Titulo& t)
 }
 
 // A payable of an entry NF-e the shop issues is owed once the note is authorised: before that
-// the note may never document the purchase (TContasPagarNFe).
+// the note may never document the purchase (TContasPagarNFe); and while the note is being
+// cancelled, or once it is, it is not paid (TCancelamentoEmCurso; the settlement holds the
+// note's lock, the dialog's check reads it as it is).
 void conferirNotaDeEntrada(Connection& c, TLadoTitulo lado, int empresa, const Titulo& t)
 {
     if (lado != TLadoTitulo::Pagar || t.quitado != u"NAO") return;
+    if (t.venda > 0)
+        if (const QString recusa = TCancelamentoEmCurso::RecusaPagamento(c, t.venda, t.documento); !recusa.isEmpty())
+            throw TErroValorInvalido(recusa);
     if (const QString recusa = TContasPagarNFe::RecusaPagamento(c, empresa, t.codigo); !recusa.isEmpty())
         throw TErroValorInvalido(recusa);
 }
@@ -358,6 +368,7 @@ TResultadoBaixa TBaixaTitulos::Baixar(Connection& aConexao, const TContextoFinan
     const bool receber = d.Lado == TLadoTitulo::Receber;
     TransactionGuard posting(aConexao);
     bloquearCompraDoTitulo(aConexao, d.Lado, ctx.Empresa, d.Codigo);
+    if (!receber) bloquearVendaDoTitulo(aConexao, d.Lado, ctx.Empresa, d.Codigo);
     const Titulo t = lerTitulo(aConexao, d.Lado, ctx.Empresa, d.Codigo, true);
     conferirVendaDoPDV(aConexao, t);
     conferirNotaDeEntrada(aConexao, d.Lado, ctx.Empresa, t);

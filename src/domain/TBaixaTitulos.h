@@ -25,6 +25,9 @@
 // bought (the sale, or the purchase, is taken with a lock first, so a cancellation running at
 // another terminal is waited for and then seen).
 //
+// A payable of an entry NF-e is paid under the note's lock, and not while the note is being
+// cancelled or once it is (TCancelamentoEmCurso).
+//
 // A balance instalment belongs to its title's sale or purchase (TParcelaComplementar).
 #include "domain/TMovimentacaoBancaria.h"
 

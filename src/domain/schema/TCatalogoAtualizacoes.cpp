@@ -908,4 +908,8 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
         TAtualizacaoInfo::Create(82, Script(QStringLiteral("082")),
                                  S("FIN_CTAPAGAR.ID_VENDA: contas a pagar da NF-e de entrada emitida pela loja"), L),
         {Col("FIN_CTAPAGAR.ID_VENDA"), Res("FK_FIN_CTAPAGAR_ID_VENDA")}, true);
+    // An NF-e's cancellation while the authority has it: the note's mark (when it was sent and
+    // from which terminal).
+    poe(82, TAtualizacaoInfo::Create(84, Script(QStringLiteral("084")), S("VENDAS: cancelamento da NF-e em curso na SEFAZ"), P),
+        {Col("VENDAS.CANCELAMENTO_PEDIDO"), Col("VENDAS.CANCELAMENTO_TERMINAL")}, true);
 }
