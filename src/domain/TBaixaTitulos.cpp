@@ -154,12 +154,26 @@ void conferirVendaDoPDV(Connection& c, const Titulo& t)
                                      .arg(t.venda));
 }
 
+// Whether the payable is of an entry NF-e the authority cancelled (the note locked by the caller).
+bool daNotaCancelada(Connection& c, TLadoTitulo lado, const Titulo& t)
+{
+    if (lado != TLadoTitulo::Pagar || t.venda <= 0) return false;
+    Query q(c, QStringLiteral("SELECT 1 FROM VENDAS WHERE CODIGO = :V AND (TRIM(STATUS) IN (%1) OR TRIM(OPERACAO) IN (%1))")
+                   .arg(SituacoesSql({TSituacaoVenda::Cancelado})));
+    q.bind(QStringLiteral("V"), t.venda).open();
+    return q.next();
+}
+
 // A settled title of a cancelled sale, or of a purchase whose note its supplier cancelled, stays
 // settled: its reversal would make it owed again for what nobody bought. (A sale's cancellation
-// cancels what is still owed and keeps what was paid; so does a supplier's.)
-void conferirDonoCancelado(Connection& c, const Titulo& t)
+// cancels what is still owed and keeps what was paid; so does a supplier's.) A payable of an
+// entry NF-e the shop issued is not such a title: its note is cancelled only while none of its
+// payables is paid, so one paid all the same (a payment that met the cancellation in older data,
+// a cancellation the authority registered while its answer was lost) is a payment for nothing
+// bought, which its reversal gives back (the title stays cancelled).
+void conferirDonoCancelado(Connection& c, TLadoTitulo lado, const Titulo& t)
 {
-    if (t.venda > 0) {
+    if (t.venda > 0 && lado == TLadoTitulo::Receber) {
         Query q(c, QStringLiteral("SELECT 1 FROM VENDAS WHERE CODIGO = :V AND (TRIM(STATUS) IN (%1) OR TRIM(OPERACAO) IN (%1))")
                        .arg(SituacoesSql({TSituacaoVenda::Cancelado})));
         q.bind(QStringLiteral("V"), t.venda).open();
@@ -456,7 +470,8 @@ TResultadoEstorno TBaixaTitulos::Estornar(Connection& aConexao, const TContextoF
         throw TErroValorInvalido(
             QStringLiteral("Documento %1 foi cancelado com a sua venda e não pode ser estornado.").arg(t.documento));
     if (t.quitado != u"SIM") throw TErroValorInvalido(QStringLiteral("Documento %1 não está baixado.").arg(t.documento));
-    conferirDonoCancelado(aConexao, t);
+    conferirDonoCancelado(aConexao, d.Lado, t);
+    const bool notaCancelada = daNotaCancelada(aConexao, d.Lado, t);
 
     TResultadoEstorno r;
     r.Documento = t.documento;
@@ -466,6 +481,8 @@ TResultadoEstorno TBaixaTitulos::Estornar(Connection& aConexao, const TContextoF
                               .arg(tabela(d.Lado)));
         q.bind(QStringLiteral("EMPRESA"), ctx.Empresa).bind(QStringLiteral("CODIGO"), t.codigo).open();
         while (q.next()) {
+            // One cancelled with its document stays as it is.
+            if (q.value(1).toString() == u"CENCELADO") continue;
             if (q.value(1).toString() != u"NAO")
                 throw TErroValorInvalido(QStringLiteral("A parcela complementar %1 deste documento já foi baixada: estorne-a "
                                                         "antes de reabrir o documento %2.")
@@ -490,6 +507,20 @@ TResultadoEstorno TBaixaTitulos::Estornar(Connection& aConexao, const TContextoF
                                               HistoricoBanco(d.Lado, true, t.documento, d.NomePessoa));
     r.MovimentoCaixa = m.caixa;
     r.MovimentoBanco = m.banco;
+    if (notaCancelada) {
+        // The money is back; the title is owed no more than its note is.
+        TContasPagarNFe::CancelarAbertas(aConexao, ctx.Empresa, t.venda);
+        r.Cancelado = true;
+        const QString destino = m.caixa > 0
+                                    ? QStringLiteral(": R$ %1 voltaram ao caixa %2").arg(t.valorPago.format(2)).arg(d.Caixa)
+                                : m.banco > 0 ? QStringLiteral(": R$ %1 voltaram à conta bancária").arg(t.valorPago.format(2))
+                                              : QString();
+        r.Mensagem = QStringLiteral("O pagamento do documento %1 foi estornado%2.\r\nA NF-e de entrada deste documento foi "
+                                    "cancelada: ele continua cancelado e não volta a ser devido.")
+                         .arg(t.documento, destino);
+    } else {
+        r.Mensagem = QStringLiteral("Documento ") + t.documento + QStringLiteral(" foi reaberto.");
+    }
     r.Aberto = quitadoAgora(aConexao, d.Lado, t.codigo) == u"NAO";
     posting.commit();
     return r;

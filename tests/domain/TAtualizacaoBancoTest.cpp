@@ -422,7 +422,9 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
     EXPECT_EQ(q.value("VERSAO_SISTEMA").toString(), QString::fromLatin1(zorv::VersaoPrograma));
     EXPECT_EQ(q.value("DATA_VERSAO_SISTEMA").toDate(), QDate::currentDate());
     EXPECT_LE(qAbs(q.value("DATA_VERSAO_BANCO").toDateTime().secsTo(QDateTime::currentDateTime())), 120);
-    EXPECT_EQ(q.value("OBSERVACOES").toString(), QString::fromUtf8("VENDAS: cancelamento da NF-e em curso na SEFAZ"));
+    EXPECT_EQ(q.value("OBSERVACOES").toString(),
+              QString::fromUtf8("VENDAS: cancelamento da NF-e em curso na SEFAZ; SPCTAPAGAR_MOVTO: estorno de título de "
+                                "nota cancelada"));
     EXPECT_EQ(q.value("ATIVO").toString(), "SIM");
 }
 

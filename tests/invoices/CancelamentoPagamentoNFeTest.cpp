@@ -4,7 +4,8 @@
 // answer held by the stand-in) is refused with nothing booked; a payment under way keeps the
 // mark waiting (seen in the engine's monitoring tables), which then finds it paid and asks the
 // authority nothing; the answer clears the mark, and a mark left by a cancellation that never
-// ended keeps no note stuck.
+// ended keeps no note stuck. Should the authority cancel a note with a paid payable all the same,
+// the payment's reversal gives the money back and the payable stays cancelled.
 #include "EmissaoNFeTeste.h"
 #include <gtest/gtest.h>
 
@@ -311,4 +312,77 @@ TEST_F(CancelamentoPagamentoNFeTest, AMarkLeftByACancellationThatNeverEndedKeeps
     EXPECT_EQ(col(outra, "STATUS"), QStringLiteral("CANCELADO"));
     EXPECT_FALSE(TCancelamentoEmCurso::Pedido(conn, outra));
     conservado();
+}
+
+// The authority registered the cancellation while the database missed it (the posting failed
+// after the answer); its mark aged, the payable was paid, and the next start recorded the
+// cancellation from the saved answer: the note cancelled with a payable paid. Its reversal
+// gives the money back - into the register, the bank account, or, for a payment in part, without
+// touching the balance instalment cancelled with the note - and the payable stays cancelled.
+TEST_F(CancelamentoPagamentoNFeTest, APaymentForANoteTheAuthorityCancelledAfterAllComesBack)
+{
+    struct Caso {
+        const char* nome;
+        TDestinoBaixa destino;
+        bool emParte;
+    } casos[] = {
+        {"cash", TDestinoBaixa::Caixa, false},
+        {"bank", TDestinoBaixa::Banco, false},
+        {"cash, in part", TDestinoBaixa::Caixa, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int v = notaEntrada();
+        const int t = primeira(v);
+        const Money gavetaAntes = gaveta(caixa), bancoAntes = saldoPix();
+        {
+            TEventosNFe ev(conn, eventos());
+            ev.AntesDeConfirmar = [] { throw InvalidOperation(QStringLiteral("disco cheio")); };
+            ASSERT_TRUE(ev.Cancelar(v, kJustificativa).Pendente);
+        }
+        EXPECT_EQ(pagar(conn, t).toStdString(), sendoCancelada(v, t).toStdString());
+        envelhecer(v);
+        TDadosBaixa d = pagamento(t);
+        d.Destino = c.destino;
+        d.ContaCredito = c.destino == TDestinoBaixa::Banco ? contaPix : 0;
+        if (c.emParte) {
+            d.Valores.ValorPago = valor(t) - Money(1);
+            d.GerarParcela = true;
+        }
+        const Money pago = d.Valores.ValorPago;
+        const TResultadoBaixa baixa = TBaixaTitulos::Baixar(conn, financeiro(), d);
+        EXPECT_EQ(baixa.Parcela > 0, c.emParte);
+        EXPECT_EQ(TEventosNFe(conn, eventos()).ConcluirPendentes(), 1);
+        EXPECT_EQ(col(v, "STATUS"), QStringLiteral("CANCELADO"));
+        EXPECT_EQ(aPagar(v, "SIM"), 1);
+        conservado();
+
+        TDadosEstorno e;
+        e.Lado = TLadoTitulo::Pagar;
+        e.Codigo = t;
+        e.Caixa = caixa;
+        TResultadoEstorno r;
+        const QString estorno = desfecho([&] { r = TBaixaTitulos::Estornar(conn, financeiro(), e); });
+        ASSERT_EQ(estorno.toStdString(), "gravado");
+        EXPECT_TRUE(r.Cancelado);
+        EXPECT_FALSE(r.Aberto);
+        EXPECT_EQ(r.ParcelaExcluida, 0);
+        const QString destino =
+            c.destino == TDestinoBaixa::Caixa ? QStringLiteral("ao caixa %1").arg(caixa) : QStringLiteral("à conta bancária");
+        EXPECT_EQ(r.Mensagem.toStdString(),
+                  QStringLiteral("O pagamento do documento %1 foi estornado: R$ %2 voltaram %3.\r\nA NF-e de entrada deste "
+                                 "documento foi cancelada: ele continua cancelado e não volta a ser devido.")
+                      .arg(documento(t), pago.format(2), destino)
+                      .toStdString());
+        EXPECT_EQ(gaveta(caixa), gavetaAntes);
+        EXPECT_EQ(saldoPix(), bancoAntes);
+        EXPECT_EQ(aPagar(v, "SIM"), 0);
+        EXPECT_EQ(aPagar(v, "NAO"), 0);
+        EXPECT_EQ(aPagar(v, "CENCELADO"), c.emParte ? 3 : 2);
+        EXPECT_EQ(conn.scalar(QStringLiteral("SELECT SUM(VALOR_SALDO) FROM FIN_CTAPAGAR WHERE ID_VENDA = :V"),
+                              {{QStringLiteral("V"), v}})
+                      .toMoney(),
+                  Money());
+        conservado();
+    }
 }
