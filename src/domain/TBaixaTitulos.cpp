@@ -1,6 +1,7 @@
 // Settlement and reversal of receivable and payable titles.
 #include "domain/TBaixaTitulos.h"
 
+#include "domain/TCancelamentoEmCurso.h"
 #include "domain/TConservacaoDinheiro.h"
 #include "domain/TContasPagarNFe.h"
 #include "domain/TErrosDominio.h"
@@ -117,17 +118,21 @@ void bloquearCompraDoTitulo(Connection& c, TLadoTitulo lado, int empresa, int co
             QStringLiteral("A compra Nº %1 deste título foi excluída: o título não existe mais.").arg(compra));
 }
 
-// The sale a receivable came from, taken with a lock before the receivable itself: a reversal of
-// its settlement and the sale's cancellation (which takes the sale, then its receivables) run one
-// after the other, never both at once, so the reversal sees the sale cancelled once it is.
-// Nothing for a title that came from no sale.
+// The sale a receivable came from, or the entry NF-e a payable pays, taken with a lock before
+// the title itself: a reversal of its settlement and the sale's cancellation (which takes the
+// sale, then its titles) run one after the other, never both at once, so the reversal sees the
+// sale cancelled once it is; and so do a payment of an entry note's payable and the mark its
+// cancellation commits before asking the authority (TCancelamentoEmCurso). Nothing for a title
+// that came from no sale.
 void bloquearVendaDoTitulo(Connection& c, TLadoTitulo lado, int empresa, int codigo)
 {
-    if (lado != TLadoTitulo::Receber) return;
-    const int venda = c.scalar(QStringLiteral("SELECT COALESCE(IDVENDA, 0) FROM FIN_CTARECEBER WHERE EMPRESA = :EMPRESA "
-                                              "AND CODIGO = :CODIGO"),
-                               {{QStringLiteral("EMPRESA"), empresa}, {QStringLiteral("CODIGO"), codigo}})
-                          .toInt();
+    const int venda =
+        c.scalar(
+             lado == TLadoTitulo::Receber
+                 ? QStringLiteral("SELECT COALESCE(IDVENDA, 0) FROM FIN_CTARECEBER WHERE EMPRESA = :EMPRESA AND CODIGO = :CODIGO")
+                 : QStringLiteral("SELECT COALESCE(ID_VENDA, 0) FROM FIN_CTAPAGAR WHERE EMPRESA = :EMPRESA AND CODIGO = :CODIGO"),
+             {{QStringLiteral("EMPRESA"), empresa}, {QStringLiteral("CODIGO"), codigo}})
+            .toInt();
     if (venda <= 0) return;
     zorv::db::lockRow(c, QStringLiteral("SELECT CODIGO FROM VENDAS WHERE CODIGO = :VENDA WITH LOCK"),
                       {{QStringLiteral("VENDA"), venda}});
@@ -149,12 +154,26 @@ void conferirVendaDoPDV(Connection& c, const Titulo& t)
                                      .arg(t.venda));
 }
 
+// Whether the payable is of an entry NF-e the authority cancelled (the note locked by the caller).
+bool daNotaCancelada(Connection& c, TLadoTitulo lado, const Titulo& t)
+{
+    if (lado != TLadoTitulo::Pagar || t.venda <= 0) return false;
+    Query q(c, QStringLiteral("SELECT 1 FROM VENDAS WHERE CODIGO = :V AND (TRIM(STATUS) IN (%1) OR TRIM(OPERACAO) IN (%1))")
+                   .arg(SituacoesSql({TSituacaoVenda::Cancelado})));
+    q.bind(QStringLiteral("V"), t.venda).open();
+    return q.next();
+}
+
 // A settled title of a cancelled sale, or of a purchase whose note its supplier cancelled, stays
 // settled: its reversal would make it owed again for what nobody bought. (A sale's cancellation
-// cancels what is still owed and keeps what was paid; so does a supplier's.)
-void conferirDonoCancelado(Connection& c, const Titulo& t)
+// cancels what is still owed and keeps what was paid; so does a supplier's.) A payable of an
+// entry NF-e the shop issued is not such a title: its note is cancelled only while none of its
+// payables is paid, so one paid all the same (a payment that met the cancellation in older data,
+// a cancellation the authority registered while its answer was lost) is a payment for nothing
+// bought, which its reversal gives back (the title stays cancelled).
+void conferirDonoCancelado(Connection& c, TLadoTitulo lado, const Titulo& t)
 {
-    if (t.venda > 0) {
+    if (t.venda > 0 && lado == TLadoTitulo::Receber) {
         Query q(c, QStringLiteral("SELECT 1 FROM VENDAS WHERE CODIGO = :V AND (TRIM(STATUS) IN (%1) OR TRIM(OPERACAO) IN (%1))")
                        .arg(SituacoesSql({TSituacaoVenda::Cancelado})));
         q.bind(QStringLiteral("V"), t.venda).open();
@@ -177,10 +196,15 @@ void conferirDonoCancelado(Connection& c, const Titulo& t)
 }
 
 // A payable of an entry NF-e the shop issues is owed once the note is authorised: before that
-// the note may never document the purchase (TContasPagarNFe).
+// the note may never document the purchase (TContasPagarNFe); and while the note is being
+// cancelled, or once it is, it is not paid (TCancelamentoEmCurso; the settlement holds the
+// note's lock, the dialog's check reads it as it is).
 void conferirNotaDeEntrada(Connection& c, TLadoTitulo lado, int empresa, const Titulo& t)
 {
     if (lado != TLadoTitulo::Pagar || t.quitado != u"NAO") return;
+    if (t.venda > 0)
+        if (const QString recusa = TCancelamentoEmCurso::RecusaPagamento(c, t.venda, t.documento); !recusa.isEmpty())
+            throw TErroValorInvalido(recusa);
     if (const QString recusa = TContasPagarNFe::RecusaPagamento(c, empresa, t.codigo); !recusa.isEmpty())
         throw TErroValorInvalido(recusa);
 }
@@ -358,6 +382,7 @@ TResultadoBaixa TBaixaTitulos::Baixar(Connection& aConexao, const TContextoFinan
     const bool receber = d.Lado == TLadoTitulo::Receber;
     TransactionGuard posting(aConexao);
     bloquearCompraDoTitulo(aConexao, d.Lado, ctx.Empresa, d.Codigo);
+    if (!receber) bloquearVendaDoTitulo(aConexao, d.Lado, ctx.Empresa, d.Codigo);
     const Titulo t = lerTitulo(aConexao, d.Lado, ctx.Empresa, d.Codigo, true);
     conferirVendaDoPDV(aConexao, t);
     conferirNotaDeEntrada(aConexao, d.Lado, ctx.Empresa, t);
@@ -445,7 +470,8 @@ TResultadoEstorno TBaixaTitulos::Estornar(Connection& aConexao, const TContextoF
         throw TErroValorInvalido(
             QStringLiteral("Documento %1 foi cancelado com a sua venda e não pode ser estornado.").arg(t.documento));
     if (t.quitado != u"SIM") throw TErroValorInvalido(QStringLiteral("Documento %1 não está baixado.").arg(t.documento));
-    conferirDonoCancelado(aConexao, t);
+    conferirDonoCancelado(aConexao, d.Lado, t);
+    const bool notaCancelada = daNotaCancelada(aConexao, d.Lado, t);
 
     TResultadoEstorno r;
     r.Documento = t.documento;
@@ -455,6 +481,8 @@ TResultadoEstorno TBaixaTitulos::Estornar(Connection& aConexao, const TContextoF
                               .arg(tabela(d.Lado)));
         q.bind(QStringLiteral("EMPRESA"), ctx.Empresa).bind(QStringLiteral("CODIGO"), t.codigo).open();
         while (q.next()) {
+            // One cancelled with its document stays as it is.
+            if (q.value(1).toString() == u"CENCELADO") continue;
             if (q.value(1).toString() != u"NAO")
                 throw TErroValorInvalido(QStringLiteral("A parcela complementar %1 deste documento já foi baixada: estorne-a "
                                                         "antes de reabrir o documento %2.")
@@ -479,6 +507,20 @@ TResultadoEstorno TBaixaTitulos::Estornar(Connection& aConexao, const TContextoF
                                               HistoricoBanco(d.Lado, true, t.documento, d.NomePessoa));
     r.MovimentoCaixa = m.caixa;
     r.MovimentoBanco = m.banco;
+    if (notaCancelada) {
+        // The money is back; the title is owed no more than its note is.
+        TContasPagarNFe::CancelarAbertas(aConexao, ctx.Empresa, t.venda);
+        r.Cancelado = true;
+        const QString destino = m.caixa > 0
+                                    ? QStringLiteral(": R$ %1 voltaram ao caixa %2").arg(t.valorPago.format(2)).arg(d.Caixa)
+                                : m.banco > 0 ? QStringLiteral(": R$ %1 voltaram à conta bancária").arg(t.valorPago.format(2))
+                                              : QString();
+        r.Mensagem = QStringLiteral("O pagamento do documento %1 foi estornado%2.\r\nA NF-e de entrada deste documento foi "
+                                    "cancelada: ele continua cancelado e não volta a ser devido.")
+                         .arg(t.documento, destino);
+    } else {
+        r.Mensagem = QStringLiteral("Documento ") + t.documento + QStringLiteral(" foi reaberto.");
+    }
     r.Aberto = quitadoAgora(aConexao, d.Lado, t.codigo) == u"NAO";
     posting.commit();
     return r;

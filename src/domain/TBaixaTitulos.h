@@ -23,7 +23,12 @@
 // the title reopened with its whole value open. A title of a cancelled sale, or of a purchase
 // whose note its supplier cancelled, is not reversed: it would be owed again for what nobody
 // bought (the sale, or the purchase, is taken with a lock first, so a cancellation running at
-// another terminal is waited for and then seen).
+// another terminal is waited for and then seen). A payable of an entry NF-e the shop issued and
+// the authority cancelled is reversed: the money paid for it comes back and the title, reopened,
+// is cancelled again with its note, in the same posting.
+//
+// A payable of an entry NF-e is paid under the note's lock, and not while the note is being
+// cancelled or once it is (TCancelamentoEmCurso).
 //
 // A balance instalment belongs to its title's sale or purchase (TParcelaComplementar).
 #include "domain/TMovimentacaoBancaria.h"
@@ -114,6 +119,8 @@ struct TResultadoEstorno {
     int ParcelaExcluida = 0; // the balance instalment deleted; 0: none
     int MovimentoCaixa = 0;
     int MovimentoBanco = 0;
+    bool Cancelado = false; // a payable of a cancelled entry NF-e: the money back, the title cancelled
+    QString Mensagem; // what the dialog tells ("Documento <doc> foi reaberto.")
 };
 
 class TBaixaTitulos {

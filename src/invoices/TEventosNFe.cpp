@@ -1,5 +1,6 @@
 #include "invoices/TEventosNFe.h"
 
+#include "domain/TCancelamentoEmCurso.h"
 #include "domain/TContasPagarNFe.h"
 #include "domain/TEstornoVenda.h"
 #include "invoices/TEmissaoNFe.h"
@@ -192,15 +193,40 @@ TResultadoEventoNFe TEventosNFe::Cancelar(int aVenda, const QString& aJustificat
         ws::SefazClient cliente(s);
         QString cnpj = m_config.Contexto.Empresa.CNPJ;
         cnpj.remove(QRegularExpression(QStringLiteral("[^0-9A-Za-z]")));
-        const ws::Cancellation c =
-            ws::cancelDocument(cliente, n.chave, cnpj.toUpper(), n.protocolo, justificativa, [this](ws::Activity a) {
+        // The note is marked as being cancelled, committed before the authority is asked, its
+        // payables looked at again under its lock: a payment made since the check above is seen,
+        // and none is made until the answer came (TCancelamentoEmCurso).
+        TPedidoCancelamento marca;
+        bool jaCancelada = false;
+        if (const QString agora =
+                TCancelamentoEmCurso::Marcar(m_conexao, n.empresa, aVenda, m_config.Contexto.Terminal, &marca, &jaCancelada);
+            !agora.isEmpty()) {
+            if (jaCancelada) r.Titulo = QStringLiteral("Aviso");
+            r.Mensagem = agora;
+            return r;
+        }
+        // A cancellation the authority does not hold (refused, unanswered, failed) leaves the note
+        // as it was. Were the mark's clearing to fail, it only ages out (MinutosPedido).
+        const auto desmarcar = [&] {
+            try {
+                TCancelamentoEmCurso::Desmarcar(m_conexao, aVenda, marca);
+            } catch (const std::exception&) {}
+        };
+        ws::Cancellation c;
+        try {
+            c = ws::cancelDocument(cliente, n.chave, cnpj.toUpper(), n.protocolo, justificativa, [this](ws::Activity a) {
                 if (const QString t = TdmNFe::TextoStatus(a); !t.isEmpty()) status(t);
             });
+        } catch (...) {
+            desmarcar();
+            throw;
+        }
         r.Codigo = c.cStat;
         r.Motivo = c.xMotivo;
         r.Protocolo = c.nProt;
         r.Arquivo = c.file;
         if (!c.registered) {
+            desmarcar();
             r.SemResposta = c.noAnswer;
             if (c.noAnswer)
                 r.Mensagem =
@@ -252,6 +278,9 @@ bool TEventosNFe::RegistrarCancelamento(int aVenda, const ws::Cancellation& aEve
                              || trava.value(2).toString().trimmed().toUpper() == kCancelado;
     trava.close();
     if (jaCancelada) {
+        m_conexao.execute(QStringLiteral("UPDATE VENDAS SET CANCELAMENTO_PEDIDO = NULL, CANCELAMENTO_TERMINAL = NULL "
+                                         "WHERE CODIGO = :V AND CANCELAMENTO_PEDIDO IS NOT NULL"),
+                          {{QStringLiteral("V"), aVenda}});
         posting.commit();
         return false;
     }
@@ -263,8 +292,8 @@ bool TEventosNFe::RegistrarCancelamento(int aVenda, const ws::Cancellation& aEve
         QStringLiteral("UPDATE VENDAS SET OPERACAO = 'CANCELADO', STATUS = 'CANCELADO', CANCELAMENTO_MOTIVO = :M, "
                        "CANCELAMENTO_DATA = :D, CANCELAMENTO_USUARIO = :U, CANCELAMENTO_CODIGORETORNO = :C, "
                        "CANCELAMENTO_PROTOCOLO = :P, CANCELAMENTO_SITUACAO = :X, NFE_SITUACAOSEFAZ = 'Cancelada na SEFAZ', "
-                       "NFE_SITUACAOCODIGO = '3', NFE_NFECANCELADA = 'SIM', ID_PLANO_CONTAS = COALESCE(:PL, ID_PLANO_CONTAS) "
-                       "WHERE CODIGO = :V"),
+                       "NFE_SITUACAOCODIGO = '3', NFE_NFECANCELADA = 'SIM', ID_PLANO_CONTAS = COALESCE(:PL, ID_PLANO_CONTAS), "
+                       "CANCELAMENTO_PEDIDO = NULL, CANCELAMENTO_TERMINAL = NULL WHERE CODIGO = :V"),
         {{QStringLiteral("M"), aEvento.justification.toUpper().left(255)},
          {QStringLiteral("D"), aEvento.when.isValid() ? aEvento.when : QDateTime::currentDateTime()},
          {QStringLiteral("U"), m_config.Contexto.NomeUsuario.left(100)},
@@ -626,16 +655,31 @@ int TEventosNFe::ConcluirPendentes()
             if (registrarCartasSalvas(n, m_config.WebServices.saveDir) > 0) feito = true;
             if (feito) ++concluidas;
         } catch (const std::exception& e) {
-            if (m_config.Contexto.Log) {
-                TEventoLog l;
-                l.Usuario = m_config.Contexto.Usuario;
-                l.Modulo = QStringLiteral("Nota Fiscal");
-                l.Acao = QStringLiteral("Eventos pendentes");
-                l.Detalhes = QStringLiteral("NF-e %1: %2").arg(chave, texto(e));
-                l.Nivel = TNivelLog::nlError;
-                m_config.Contexto.Log(l);
-            }
+            logarPendente(chave, texto(e));
         }
     }
+    // The marks of cancellations this terminal sent before it stopped (and of any interrupted)
+    // whose answer is not saved here: the authority holds no cancellation of theirs that this
+    // terminal knows of, and the notes stand again. One whose registered answer is saved stays
+    // marked until it is recorded.
+    try {
+        TCancelamentoEmCurso::Liberar(
+            m_conexao, m_config.Contexto.IDEmpresa(), m_config.Contexto.Terminal,
+            [this](const QString& chave) { return ws::savedCancellation(m_config.WebServices.saveDir, chave).registered; });
+    } catch (const std::exception& e) {
+        logarPendente(QString(), texto(e));
+    }
     return concluidas;
+}
+
+void TEventosNFe::logarPendente(const QString& aChave, const QString& aErro)
+{
+    if (!m_config.Contexto.Log) return;
+    TEventoLog l;
+    l.Usuario = m_config.Contexto.Usuario;
+    l.Modulo = QStringLiteral("Nota Fiscal");
+    l.Acao = QStringLiteral("Eventos pendentes");
+    l.Detalhes = aChave.isEmpty() ? aErro : QStringLiteral("NF-e %1: %2").arg(aChave, aErro);
+    l.Nivel = TNivelLog::nlError;
+    m_config.Contexto.Log(l);
 }

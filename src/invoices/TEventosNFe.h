@@ -19,7 +19,10 @@
 //   cash it pays back): RecusaCancelamento says so. A note another terminal cancelled at the
 //   same moment is told as already cancelled. A posting that failed (or was killed) after the authority registered
 //   the event is finished from the saved answer at the next try or at the next start
-//   (ConcluirPendentes), without a new event.
+//   (ConcluirPendentes), without a new event. While the authority has it, the note is marked
+//   as being cancelled (committed before asking it, under the note's lock, its payables looked
+//   at again): no payable of the note is paid meanwhile (TCancelamentoEmCurso). The answer
+//   clears the mark; the next start clears those its terminal left.
 // - Correction letter: its sequence is the note's last accepted one (VENDAS.NFE_CCE_SEQUENCIA)
 //   plus 1; an accepted letter moves it in the same posting as the note's SEFAZ text. A
 //   letter the authority accepted but the database missed (its answer is saved) is recorded
@@ -118,6 +121,7 @@ private:
     bool registrarCarta(int aVenda, int aSequencia);
     int sincronizarCartas(zorv::fiscal::ws::SefazClient& aCliente, const Nota& n, const QString& aPasta);
     void status(const QString& t);
+    void logarPendente(const QString& aChave, const QString& aErro);
 
     zorv::db::Connection& m_conexao;
     TConfigEventosNFe m_config;

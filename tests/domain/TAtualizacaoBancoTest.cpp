@@ -423,8 +423,8 @@ TEST_F(AtualizaBancoTest, NewDatabaseGetsTheVersionRowAndReachesTheProgramVersio
     EXPECT_EQ(q.value("DATA_VERSAO_SISTEMA").toDate(), QDate::currentDate());
     EXPECT_LE(qAbs(q.value("DATA_VERSAO_BANCO").toDateTime().secsTo(QDateTime::currentDateTime())), 120);
     EXPECT_EQ(q.value("OBSERVACOES").toString(),
-              QString::fromUtf8("CAD_FORNECEDOR.ID_CLIENTE: fornecedor da pessoa sem CPF/CNPJ; títulos em aberto de "
-                                "vendas e notas canceladas ou denegadas, cancelados"));
+              QString::fromUtf8("VENDAS: cancelamento da NF-e em curso na SEFAZ; SPCTAPAGAR_MOVTO: estorno de título de "
+                                "nota cancelada"));
     EXPECT_EQ(q.value("ATIVO").toString(), "SIM");
 }
 

@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -269,6 +270,9 @@ struct SefazStandIn::Impl {
     std::atomic<bool> stopping{false};
 
     mutable std::mutex mutex;
+    std::condition_variable heldChanged; // with mutex: holding, held
+    QSet<int> holding;
+    QHash<int, int> held;
     QHash<int, Mode> sticky;
     QHash<int, std::deque<Mode>> queued;
     QList<Received> log;
@@ -736,6 +740,15 @@ void SefazStandIn::Impl::handle(const httplib::Request& req, httplib::Response& 
               "soap-envelope\"><soap:Body><retConsStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
               "<xMotivo>&lol2;&xxe;</xMotivo></retConsStatServ></soap:Body></soap:Envelope>";
     }
+    {
+        std::unique_lock lock(mutex);
+        if (holding.contains(int(service))) {
+            ++held[int(service)];
+            heldChanged.notify_all();
+            heldChanged.wait(lock, [&] { return !holding.contains(int(service)) || stopping; });
+            --held[int(service)];
+        }
+    }
     respond(200, out, "application/soap+xml; charset=utf-8");
 }
 
@@ -764,7 +777,11 @@ SefazStandIn::SefazStandIn(Options options) : d(std::make_unique<Impl>())
 
 SefazStandIn::~SefazStandIn()
 {
-    d->stopping = true;
+    {
+        std::lock_guard lock(d->mutex);
+        d->stopping = true;
+    }
+    d->heldChanged.notify_all();
     d->server->stop();
     if (d->thread.joinable()) d->thread.join();
 }
@@ -834,6 +851,27 @@ void SefazStandIn::pushMode(Service service, Mode mode)
 {
     std::lock_guard lock(d->mutex);
     d->queued[int(service)].push_back(mode);
+}
+
+void SefazStandIn::hold(Service service)
+{
+    std::lock_guard lock(d->mutex);
+    d->holding.insert(int(service));
+}
+
+bool SefazStandIn::waitHeld(Service service, int timeoutMs)
+{
+    std::unique_lock lock(d->mutex);
+    return d->heldChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return d->held.value(int(service)) > 0; });
+}
+
+void SefazStandIn::release(Service service)
+{
+    {
+        std::lock_guard lock(d->mutex);
+        d->holding.remove(int(service));
+    }
+    d->heldChanged.notify_all();
 }
 
 QList<SefazStandIn::Received> SefazStandIn::received() const

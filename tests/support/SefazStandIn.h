@@ -73,6 +73,14 @@ public:
     void setMode(Service service, Mode mode);
     void pushMode(Service service, Mode mode);
 
+    // Holds the answers of a service: a request is processed as its mode says (the authority's
+    // records change), then its answer waits until release() (or the stand-in's end), so a test
+    // acts at the moment the client waits for the authority. waitHeld() waits until an answer is
+    // held, false after timeoutMs.
+    void hold(Service service);
+    bool waitHeld(Service service, int timeoutMs = 10000);
+    void release(Service service);
+
     // The requests received, in order.
     struct Received {
         Service service;

@@ -121,7 +121,7 @@ public:
     using ProgressoAtualizacao = std::function<void(int AVersao, const QString& ADescricao)>;
     using ExecutorSQL = std::function<void(const QString& ASql)>;
 
-    static constexpr int VersaoPrograma = 83;
+    static constexpr int VersaoPrograma = 84;
     static constexpr int TotalSlots = 99;
 
     using TOpcoes = TOpcoesAtualizacao;

@@ -929,4 +929,17 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
                              "(TRIM(V.STATUS) IN ('CANCELADO', 'DENEGADO') OR TRIM(V.OPERACAO) = 'CANCELADO')"),
               0, QStringLiteral("títulos a pagar em aberto de NF-e de entrada canceladas ou denegadas"))},
         true);
+    // An NF-e's cancellation while the authority has it: the note's mark (when it was sent and
+    // from which terminal); the payables' reversal leaves a balance instalment cancelled with its
+    // note as it is.
+    poe(82,
+        TAtualizacaoInfo::Create(84, Script(QStringLiteral("084")),
+                                 S("VENDAS: cancelamento da NF-e em curso na SEFAZ; SPCTAPAGAR_MOVTO: estorno de título de "
+                                   "nota cancelada"),
+                                 P),
+        {Col("VENDAS.CANCELAMENTO_PEDIDO"), Col("VENDAS.CANCELAMENTO_TERMINAL"),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = 'SPCTAPAGAR_MOVTO' "
+                             "AND RDB$PROCEDURE_SOURCE CONTAINING 'CENCELADO'"),
+              1, QStringLiteral("SPCTAPAGAR_MOVTO mantendo a parcela complementar cancelada no estorno"))},
+        true);
 }

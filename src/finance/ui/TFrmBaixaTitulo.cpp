@@ -299,15 +299,17 @@ void TFrmBaixaTitulo::actEstornar()
     d.Codigo = FTitulo.Codigo;
     d.Caixa = FCaixa;
     d.NomePessoa = FNomePessoa;
+    QString mensagem;
     try {
         const TResultadoEstorno r = TBaixaTitulos::Estornar(conexao(), FContexto, d);
-        FTitulo.Quitado = r.Aberto ? QStringLiteral("NAO") : QStringLiteral("SIM");
+        FTitulo.Quitado = r.Cancelado ? QStringLiteral("CENCELADO") : r.Aberto ? QStringLiteral("NAO") : QStringLiteral("SIM");
+        mensagem = r.Mensagem;
         AtualizarTitulo();
     } catch (const std::exception& e) {
         mostrarErro(e);
         return;
     }
-    TSistemaMensagens::Avisar(QStringLiteral("Documento ") + FTitulo.Documento + QStringLiteral(" foi reaberto."));
+    TSistemaMensagens::Avisar(mensagem);
     accept();
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/ui/TGradeDocumentos.h"
 
+#include "domain/TCancelamentoEmCurso.h"
 #include "domain/TEmailVendaPDV.h"
 #include "domain/TServicos.h"
 #include "foundation/TSessaoEmpresa.h"
@@ -232,7 +233,8 @@ void TFrmNotaFiscal::FormShow()
 
 // Once per run of the program, before the first list: cancellations and correction letters the
 // authority registered while the program was killed (or the database failed) are recorded from
-// their saved answers. Nothing is asked of the authority.
+// their saved answers, and the notes this terminal's cancellations left marked stand again.
+// Nothing is asked of the authority.
 void TFrmNotaFiscal::ConcluirEventosPendentes()
 {
     static bool concluido = false;
@@ -247,7 +249,10 @@ void TFrmNotaFiscal::ConcluirEventosPendentes()
     }
     try {
         const QString pasta = eventos.WebServices.saveDir;
-        if (pasta.isEmpty() || QDir(pasta).entryList({QStringLiteral("11011*-procEventoNFe*.xml")}, QDir::Files).isEmpty())
+        // Nothing saved to record and no cancellation this terminal left marked: nothing to do.
+        if ((pasta.isEmpty() || QDir(pasta).entryList({QStringLiteral("11011*-procEventoNFe*.xml")}, QDir::Files).isEmpty())
+            && TCancelamentoEmCurso::Pendentes(dmConexao->DBConexao, eventos.Contexto.IDEmpresa(), eventos.Contexto.Terminal)
+                   == 0)
             return;
         int concluidas = 0;
         ExecutarForaDaTela(QStringLiteral("NF-e"), QStringLiteral("Aguarde... concluindo eventos registrados na SEFAZ."),
