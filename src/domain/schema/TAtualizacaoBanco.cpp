@@ -265,11 +265,13 @@ void TAtualizacaoBanco::ExecutarAtualizacoes()
     FResultado = ResultadoAtualizacao{};
     try {
         VerificarConexao();
-        CarregarAtualizacoes();
-        if (FOpcoes.AjustarCatalogo) FOpcoes.AjustarCatalogo(FAtualizacoes);
         FResultado.Interrompida = !FOpcoes.Marcador.isEmpty() && QFile::exists(FOpcoes.Marcador);
         FCodigoLinha = GarantirLinhaVersao();
         int atual = ObterVersaoAtual();
+        // The versions the database has are never applied again (the version only grows): what
+        // they would make from the shipped files is not made.
+        CarregarAtualizacoes(atual);
+        if (FOpcoes.AjustarCatalogo) FOpcoes.AjustarCatalogo(FAtualizacoes);
         FResultado.VersaoInicial = atual;
         FResultado.VersaoFinal = atual;
         for (const TAtualizacaoInfo& info : FAtualizacoes) {
