@@ -180,6 +180,8 @@ public:
     int RepararPaginasOrfas();
 
 private:
+    // The entries, as TCatalogoAtualizacoes.cpp declares them (Montar not run).
+    void CarregarCatalogo();
     void VerificarConexao();
     void GarantirIndiceLinhaVersao();
     int GarantirLinhaVersao();

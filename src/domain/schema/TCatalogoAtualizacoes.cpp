@@ -300,7 +300,7 @@ const std::vector<int> kPartesClassificacao = {30, 40, 25, 21, 0};
 
 } // namespace
 
-void TAtualizacaoBanco::CarregarAtualizacoes(int AAcimaDe)
+void TAtualizacaoBanco::CarregarCatalogo()
 {
     for (auto& a : FAtualizacoes) a = TAtualizacaoInfo{};
 
@@ -910,12 +910,4 @@ void TAtualizacaoBanco::CarregarAtualizacoes(int AAcimaDe)
         TAtualizacaoInfo::Create(82, Script(QStringLiteral("082")),
                                  S("FIN_CTAPAGAR.ID_VENDA: contas a pagar da NF-e de entrada emitida pela loja"), L),
         {Col("FIN_CTAPAGAR.ID_VENDA"), Res("FK_FIN_CTAPAGAR_ID_VENDA")}, true);
-
-    // What the versions a database still needs make from the shipped files.
-    for (TAtualizacaoInfo& a : FAtualizacoes) {
-        if (a.Versao <= AAcimaDe || !a.Montar) continue;
-        const auto montar = std::move(a.Montar);
-        a.Montar = {};
-        montar(a);
-    }
 }
