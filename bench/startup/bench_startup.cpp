@@ -8,12 +8,17 @@
 //     one password against an Argon2id hash of the login's costs (slow on purpose: the login
 //     checks one);
 //   - argon2_ms: that one check alone, in this process;
+//   - catalogue_ms: the schema update's catalogue as a start loads it for a database at the
+//     program's version (the versions made from the shipped official tables, such as the NCM
+//     table's ten thousand statements, are not made), and catalogue_new_db_ms whole, as for a
+//     new database (once, the classification table not read before), in this process;
 //   - ratio: startup_ms / floor_ms, last (goal <= 1.5).
 // Each figure is the median of several runs of a child process.
 //
 //   bench_startup [runs = 5]
 #include "BenchDatabase.h"
 #include "Wiring.h"
+#include "domain/schema/TAtualizacaoBanco.h"
 #include "foundation/TSessaoEmpresa.h"
 #include "foundation/TSessaoUsuario.h"
 #include "foundation/ui/TFrmSplash.h"
@@ -179,6 +184,20 @@ int main(int argc, char** argv)
         argon2.push_back(double(t.nsecsElapsed()) / 1e6);
     }
 
+    // The update's catalogue, loaded as a start on a database at the program's version loads it,
+    // then whole (a new database).
+    const auto catalogo = [](int acimaDe) {
+        zorv::db::Connection nenhuma;
+        TAtualizacaoBanco r(nenhuma);
+        QElapsedTimer t;
+        t.start();
+        r.CarregarAtualizacoes(acimaDe);
+        return double(t.nsecsElapsed()) / 1e6;
+    };
+    std::vector<double> catalogoAtual;
+    for (int i = 0; i < std::max(runs, 3); ++i) catalogoAtual.push_back(catalogo(TAtualizacaoBanco::VersaoPrograma));
+    const double catalogoNovo = catalogo(0);
+
     std::vector<double> startup, again, baseline, floors;
     for (int i = 0; i < runs; ++i) {
         // A fresh database with one company for every run.
@@ -208,6 +227,8 @@ int main(int argc, char** argv)
     std::printf("baseline_ms %.0f  (bare Qt window)\n", median(baseline));
     std::printf("floor_ms %.0f  (bare window + embedded attach + one select + one Argon2id check)\n", f);
     std::printf("argon2_ms %.0f  (one Argon2id check of the login's costs)\n", median(argon2));
+    std::printf("catalogue_ms %.1f  (the update's catalogue for a database at the program's version)\n", median(catalogoAtual));
+    std::printf("catalogue_new_db_ms %.0f  (the catalogue whole, as for a new database)\n", catalogoNovo);
     std::printf("ratio %.2f\n", s / f);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "domain/schema/TAtualizacaoBanco.h"
 #include <gtest/gtest.h>
 
+#include "domain/TTabelaClassificacaoTributaria.h"
 #include "platform/core/Version.h"
 #include "platform/db/Query.h"
 
@@ -596,6 +597,62 @@ TEST_F(AtualizaBancoTest, SecondRunDoesNothing)
     EXPECT_EQ(r.VersaoInicial, TAtualizacaoBanco::VersaoPrograma);
     EXPECT_TRUE(r.Aplicadas.empty());
     EXPECT_EQ(conn.scalar("SELECT DATA_VERSAO_BANCO FROM CONFIG_VERSAO").toDateTime(), antes);
+}
+
+// The versions made from the official files the program ships (the classification table, the
+// states and countries, the NCM table's ten thousand statements) are made only for a database
+// below them: a start at the program's version reads none of those files. A file that cannot be
+// read stops the update at the first version that needs it, with the file named.
+TEST_F(AtualizaBancoTest, VersionsMadeFromTheShippedFilesAreMadeOnlyForADatabaseBelowThem)
+{
+    {
+        struct Restaurar {
+            ~Restaurar() { TTabelaClassificacaoTributaria::DefinirPasta({}); }
+        } restaurar;
+        const QString pasta = zorv::test::makeTempDir(QStringLiteral("reforma"));
+        TTabelaClassificacaoTributaria::DefinirPasta(pasta);
+        const ResultadoAtualizacao r = Atualizar(conn, 30);
+        EXPECT_FALSE(r.Sucesso);
+        EXPECT_EQ(r.VersaoComFalha, 23);
+        EXPECT_TRUE(r.Mensagem.startsWith(QString::fromUtf8("Erro na atualização para versão 23: Tabela de classificação "
+                                                            "tributária (cclasstrib-*.csv) não encontrada em: ")))
+            << r.Mensagem.toStdString();
+        EXPECT_EQ(VersaoBanco(conn), "022");
+    }
+    ASSERT_TRUE(Atualizar(conn, 80).Sucesso);
+
+    // What the run's catalogue holds of the versions made from the files.
+    struct Feitas {
+        qsizetype v23 = -1, v41 = -1, v81 = -1, verificacoes81 = -1;
+        bool estados74 = false;
+    };
+    const auto rodar = [&](Feitas& f) {
+        TOpcoesAtualizacao o;
+        o.AjustarCatalogo = [&](std::array<TAtualizacaoInfo, 99>& a) {
+            f.v23 = TAtualizacaoBanco::Comandos(a[21]).size();
+            f.v41 = TAtualizacaoBanco::Comandos(a[39]).size();
+            f.v81 = TAtualizacaoBanco::Comandos(a[79]).size();
+            f.verificacoes81 = qsizetype(a[79].Resultado.size());
+            f.estados74 = a[72].Preparo.join(u'\n').contains(QLatin1String("INSERT INTO ESTADOS"));
+        };
+        return TAtualizacaoBanco::Executar(conn, {}, o);
+    };
+    Feitas abaixo;
+    ResultadoAtualizacao r = rodar(abaixo);
+    ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
+    EXPECT_EQ(r.Aplicadas, VersoesAcimaDe(80));
+    EXPECT_EQ(abaixo.v23, 0);
+    EXPECT_EQ(abaixo.v41, 0);
+    EXPECT_FALSE(abaixo.estados74);
+    EXPECT_GT(abaixo.v81, 200) << "blocks of at most 40 codes of the NCM table";
+    EXPECT_GT(abaixo.verificacoes81, 10) << "a check for each thousand codes";
+
+    Feitas atual;
+    r = rodar(atual);
+    ASSERT_TRUE(r.Sucesso) << r.Mensagem.toStdString();
+    EXPECT_TRUE(r.Aplicadas.empty());
+    EXPECT_EQ(atual.v81, 0);
+    EXPECT_EQ(atual.verificacoes81, 0);
 }
 
 // The marker exists while versions are applied and is gone when the run ends, well or badly;

@@ -61,6 +61,18 @@ TAtualizacaoInfo TAtualizacaoInfo::Create(int AVersao, const QString& AMemo, con
     return i;
 }
 
+void TAtualizacaoBanco::CarregarAtualizacoes(int AAcimaDe)
+{
+    CarregarCatalogo();
+    // What the versions a database still needs make from the shipped files.
+    for (TAtualizacaoInfo& a : FAtualizacoes) {
+        if (a.Versao <= AAcimaDe || !a.Montar) continue;
+        const auto montar = std::move(a.Montar);
+        a.Montar = {};
+        montar(a);
+    }
+}
+
 // The steps of a version's preparation: its lines cut at each line "COMMIT;" (steps without a
 // statement are dropped).
 std::vector<QStringList> TAtualizacaoBanco::PassosPreparo(const QStringList& APreparo)
@@ -265,11 +277,13 @@ void TAtualizacaoBanco::ExecutarAtualizacoes()
     FResultado = ResultadoAtualizacao{};
     try {
         VerificarConexao();
-        CarregarAtualizacoes();
-        if (FOpcoes.AjustarCatalogo) FOpcoes.AjustarCatalogo(FAtualizacoes);
         FResultado.Interrompida = !FOpcoes.Marcador.isEmpty() && QFile::exists(FOpcoes.Marcador);
         FCodigoLinha = GarantirLinhaVersao();
         int atual = ObterVersaoAtual();
+        // The versions the database has are never applied again (the version only grows): what
+        // they would make from the shipped files is not made.
+        CarregarAtualizacoes(atual);
+        if (FOpcoes.AjustarCatalogo) FOpcoes.AjustarCatalogo(FAtualizacoes);
         FResultado.VersaoInicial = atual;
         FResultado.VersaoFinal = atual;
         for (const TAtualizacaoInfo& info : FAtualizacoes) {

@@ -6,7 +6,10 @@
 //
 // The catalogue (TCatalogoAtualizacoes.cpp) lists the versions, what each must leave in the
 // database and how its script is cut; the scripts are data: scripts/<version>.sql, compiled
-// into the program as resources (":/schema/<version>.sql").
+// into the program as resources (":/schema/<version>.sql"). The versions whose statements are
+// made from the official tables the program ships (the IBS/CBS classification, the states and
+// countries, the NCM table: ten thousand statements read and composed) are made only for a
+// database below them: a start on a database at the program's version reads none of those files.
 //
 // Messages of a failure (told to TOpcoesAtualizacao::Mensagem as title and text):
 //   - a failing version: "Erro na atualização" with "Erro na atualização para versão <n>:
@@ -80,6 +83,10 @@ struct TAtualizacaoInfo {
     // its rows filled). They run again whenever the version does, so they must be harmless
     // when already done.
     QStringList Preparo;
+    // Makes what the version builds from the shipped files (its script, checks and preparation)
+    // in the entry; run by CarregarAtualizacoes for the versions above the database's only, then
+    // emptied. A file it cannot read leaves the reason in Indisponivel. None: the entry is whole.
+    std::function<void(TAtualizacaoInfo&)> Montar;
 
     static TAtualizacaoInfo Create(int AVersao, const QString& AMemo, const QString& ADescricao, TTipoExecucao ATipo,
                                    std::function<void()> AAcao = {});
@@ -105,7 +112,8 @@ struct TOpcoesAtualizacao {
     // its result.
     std::function<void(const QString& ATitulo, const QString& ATexto)> Mensagem;
     int EsperaMaximaSegundos = 1800; // how long to wait for another terminal's update
-    // Changes the catalogue once it is loaded (tests and tools; the program sets none).
+    // Changes the catalogue once it is loaded for the database (tests and tools; the program sets
+    // none): the versions the database has already are not made from the shipped files.
     std::function<void(std::array<TAtualizacaoInfo, 99>&)> AjustarCatalogo;
     // A file of this computer that exists while versions are applied: written before the first
     // one, removed when the run ends, whatever its outcome. One found at the start tells that
@@ -140,7 +148,10 @@ public:
     // The script of a version as the program carries it (the resource ":/schema/<name>.sql",
     // from scripts/<name>.sql); throws InOutError when it is missing.
     static QString Script(const QString& ANome);
-    void CarregarAtualizacoes();
+    // Loads the catalogue. The versions up to AAcimaDe keep their version, description and
+    // splitter, and nothing of what they make from the shipped files (Montar is left to run):
+    // the update loads it for the database's version. 0: every version whole.
+    void CarregarAtualizacoes(int AAcimaDe = 0);
     const std::array<TAtualizacaoInfo, TotalSlots>& Atualizacoes() const { return FAtualizacoes; }
     // The version in the active CONFIG_VERSAO row; 0 with no row, a non-number, or a failed read.
     int ObterVersaoAtual();
@@ -169,6 +180,8 @@ public:
     int RepararPaginasOrfas();
 
 private:
+    // The entries, as TCatalogoAtualizacoes.cpp declares them (Montar not run).
+    void CarregarCatalogo();
     void VerificarConexao();
     void GarantirIndiceLinhaVersao();
     int GarantirLinhaVersao();

@@ -2,7 +2,13 @@
 // scripts/, compiled in as ":/schema/<version>.sql"), its splitter, what the database must
 // hold once it is applied and whether it is skipped when already there. The rows of the
 // IBS/CBS classification table (versions 23, 30 to 34 and 41) are built from the official
-// files the program ships: see TTabelaClassificacaoTributaria.
+// files the program ships (see TTabelaClassificacaoTributaria), and so are the states and
+// countries of version 74 and the NCM codes of version 81: those parts are made by the entry's
+// Montar (poeDosArquivos below), which runs only for a database below the version.
+//
+// A version whose script is a file of scripts/ is added as the others are:
+//   poe(<slot: version - 2>, TAtualizacaoInfo::Create(<version>, Script(QStringLiteral("<version>")),
+//       S("<description>"), L), {<what it leaves: Tab(...), Col(...), ...>}, <skip when there>);
 //
 // How the splitters read the scripts (see TAtualizacaoBanco): lines are trimmed; a line
 // starting with "--" is a comment; a statement ends on a line whose last character is ";".
@@ -29,6 +35,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <memory>
 
 QString TAtualizacaoBanco::Script(const QString& ANome)
 {
@@ -293,7 +300,7 @@ const std::vector<int> kPartesClassificacao = {30, 40, 25, 21, 0};
 
 } // namespace
 
-void TAtualizacaoBanco::CarregarAtualizacoes()
+void TAtualizacaoBanco::CarregarCatalogo()
 {
     for (auto& a : FAtualizacoes) a = TAtualizacaoInfo{};
 
@@ -301,6 +308,21 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
         info.Resultado = std::move(resultado);
         info.PularSeJaAplicada = pular;
         FAtualizacoes[std::size_t(slot)] = std::move(info);
+    };
+    // A version that makes its statements (and the checks of what they leave) from the files
+    // the program ships: montar adds them to the entry, for a database below the version only
+    // (reading and composing the files is most of a start's work otherwise). A file it cannot
+    // read leaves the version unavailable: applying it stops the update with the reason.
+    auto poeDosArquivos = [&poe](int slot, TAtualizacaoInfo info, std::vector<TObjetoEsperado> resultado, bool pular,
+                                 std::function<void(TAtualizacaoInfo&)> montar) {
+        info.Montar = [montar = std::move(montar)](TAtualizacaoInfo& i) {
+            try {
+                montar(i);
+            } catch (const std::exception& e) {
+                i.Indisponivel = zorv::messageOf(e);
+            }
+        };
+        poe(slot, std::move(info), std::move(resultado), pular);
     };
     const auto L = teLinhaALinha;
     const auto P = teFDScript;
@@ -382,22 +404,14 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
          Res("FK_PRODUTOS_CST_IBS_CBS")},
         true);
     // The classification table's rows come from the official files the program ships.
-    const TTabelaClassificacaoTributaria* tabela = nullptr;
-    QString semTabela;
-    try {
-        tabela = &TTabelaClassificacaoTributaria::Oficial();
-    } catch (const std::exception& e) {
-        semTabela = zorv::messageOf(e);
-    }
-    {
-        const qsizetype n = tabela ? qsizetype(tabela->Csts().size()) : 0;
-        TAtualizacaoInfo v23 =
-            TAtualizacaoInfo::Create(23, tabela ? tabela->ScriptListaCst() : QString(), S("Popular tabela CAD_CST_IBS_CBS"), L);
-        v23.Indisponivel = semTabela;
-        poe(21, std::move(v23),
-            {Cons(QStringLiteral("SELECT COUNT(*) FROM CAD_CST_IBS_CBS"), n,
-                  QStringLiteral("%1 linhas de CST em CAD_CST_IBS_CBS").arg(n))});
-    }
+    poeDosArquivos(21, TAtualizacaoInfo::Create(23, QString(), S("Popular tabela CAD_CST_IBS_CBS"), L), {}, false,
+                   [](TAtualizacaoInfo& v) {
+                       const TTabelaClassificacaoTributaria& tabela = TTabelaClassificacaoTributaria::Oficial();
+                       const qsizetype n = qsizetype(tabela.Csts().size());
+                       v.Memo = tabela.ScriptListaCst().split(u'\n');
+                       v.Resultado = {Cons(QStringLiteral("SELECT COUNT(*) FROM CAD_CST_IBS_CBS"), n,
+                                           QStringLiteral("%1 linhas de CST em CAD_CST_IBS_CBS").arg(n))};
+                   });
     poe(22,
         TAtualizacaoInfo::Create(24, Script(QStringLiteral("024")),
                                  S("Adicionando campos para totalizadores dos novos impostos na tabela VENDAS"), L),
@@ -451,11 +465,16 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
         TAtualizacaoInfo::Create(29, Script(QStringLiteral("029")), S("ETAPA 4: Recriar Foreign Keys e adicionar comentários"),
                                  L),
         {Res("FK_PRODUTOS_CST_IBS_CBS"), Res("FK_REFORMA_NCM_CST_IBS_CBS"), Res("FK_VENDAS_ITENS_CST_IBS_CBS")}, true);
-    const QStringList partes = tabela ? tabela->ScriptsPartes(kPartesClassificacao) : QStringList(5, QString());
+    // The five parts are cut once, by the first of them a database needs.
+    const auto partes = std::make_shared<QStringList>();
     for (int i = 0; i < 5; ++i) {
-        TAtualizacaoInfo parte = TAtualizacaoInfo::Create(30 + i, partes[i], S("Pupolar tabela CAD_CST_IBS_CBS"), M);
-        parte.Indisponivel = semTabela;
-        poe(28 + i, std::move(parte), {LinhasDaParte(partes[i])}, true);
+        poeDosArquivos(28 + i, TAtualizacaoInfo::Create(30 + i, QString(), S("Pupolar tabela CAD_CST_IBS_CBS"), M), {}, true,
+                       [partes, i](TAtualizacaoInfo& v) {
+                           if (partes->isEmpty())
+                               *partes = TTabelaClassificacaoTributaria::Oficial().ScriptsPartes(kPartesClassificacao);
+                           v.Memo = partes->at(i).split(u'\n');
+                           v.Resultado = {LinhasDaParte(partes->at(i))};
+                       });
     }
     poe(33, TAtualizacaoInfo::Create(35, Script(QStringLiteral("035")), S("CORRIGIR TABELA VENDAS IBS e CBS"), L),
         {Col("VENDAS.VLR_BASE_IBS_CBS"), SemCol("VENDAS.VLR_BASE_IBS_UF"), SemCol("VENDAS.VLR_BASE_IBS_MUN"),
@@ -480,22 +499,22 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
         {Vis("VIEW_FIN_CARTAO")});
     // Databases that ran versions 30 to 34 before they were loaded from the official table
     // hold rows written from memory: bring them to the official table (see SincronizarClassificacao).
-    {
-        TAtualizacaoInfo v41 = TAtualizacaoInfo::Create(41, tabela ? tabela->ScriptSincronizacao() : QString(),
-                                                        S("Atualizar tabela CAD_CST_IBS_CBS pela tabela oficial"), M);
-        v41.Indisponivel = semTabela;
-        const qsizetype n = tabela ? qsizetype(tabela->Linhas().size()) : 0;
-        const QString pares = tabela ? tabela->ListaPares() : QStringLiteral("''");
-        poe(39, std::move(v41),
-            {Cons(QStringLiteral("SELECT COUNT(*) FROM CAD_CST_IBS_CBS WHERE ATIVO = 'SIM' AND "
-                                 "CST_CODIGO || '/' || CCLASSTRIB IN (%1)")
-                      .arg(pares),
-                  n, QStringLiteral("linhas ativas da tabela oficial de classificação tributária")),
-             Cons(QStringLiteral("SELECT COUNT(*) FROM CAD_CST_IBS_CBS WHERE ATIVO = 'SIM' AND "
-                                 "CST_CODIGO || '/' || COALESCE(CCLASSTRIB, '') NOT IN (%1)")
-                      .arg(pares),
-                  0, QStringLiteral("linhas ativas fora da tabela oficial de classificação tributária"))});
-    }
+    poeDosArquivos(39, TAtualizacaoInfo::Create(41, QString(), S("Atualizar tabela CAD_CST_IBS_CBS pela tabela oficial"), M), {},
+                   false, [](TAtualizacaoInfo& v) {
+                       const TTabelaClassificacaoTributaria& tabela = TTabelaClassificacaoTributaria::Oficial();
+                       const QString pares = tabela.ListaPares();
+                       v.Memo = tabela.ScriptSincronizacao().split(u'\n');
+                       v.Resultado = {Cons(QStringLiteral("SELECT COUNT(*) FROM CAD_CST_IBS_CBS WHERE ATIVO = 'SIM' AND "
+                                                          "CST_CODIGO || '/' || CCLASSTRIB IN (%1)")
+                                               .arg(pares),
+                                           qsizetype(tabela.Linhas().size()),
+                                           QStringLiteral("linhas ativas da tabela oficial de classificação tributária")),
+                                      Cons(QStringLiteral("SELECT COUNT(*) FROM CAD_CST_IBS_CBS WHERE ATIVO = 'SIM' AND "
+                                                          "CST_CODIGO || '/' || COALESCE(CCLASSTRIB, '') NOT IN (%1)")
+                                               .arg(pares),
+                                           0,
+                                           QStringLiteral("linhas ativas fora da tabela oficial de classificação tributária"))};
+                   });
     // One active link per NCM, any number of inactive ones: the index over (ID_NCM, ATIVO)
     // refused deactivating a second old link of the same NCM.
     poe(40, TAtualizacaoInfo::Create(42, Script(QStringLiteral("042")), S("REFORMA_TRIBUTARIA_NCM: um vínculo ativo por NCM"), L),
@@ -751,55 +770,44 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
     // the files the program ships. Every statement is guarded, so the version always runs them
     // (the municipalities' key to their state is made only when their rows allow it, and so is
     // not in the list below).
-    {
-        EstadosEPaises referencia;
-        QString semReferencia;
-        try {
-            referencia = ScriptEstadosEPaises();
-        } catch (const std::exception& e) {
-            semReferencia = zorv::messageOf(e);
-        }
-        TAtualizacaoInfo v74 = TAtualizacaoInfo::Create(
-            74, Script(QStringLiteral("074")),
-            S("TABELAS BASE: colunas e tabelas do sistema (VENDAS, BALANCO_ESTOQUE_ITENS, VENDAS_EMAIL, ESTADOS, PAISES, "
-              "ESTOQUE_AUDITORIA)"),
-            L);
-        v74.Indisponivel = semReferencia;
-        const QString ufs = referencia.ufs.isEmpty() ? QStringLiteral("''") : referencia.ufs.join(QLatin1String(", "));
-        const QString paises = referencia.paises.isEmpty() ? QStringLiteral("0") : referencia.paises.join(QLatin1String(", "));
-        poe(72, std::move(v74),
-            {Col("VENDAS.PGTO_REGISTRADO"),
-             Col("VENDAS.NFCE_CNF"),
-             Col("VENDAS.NFCE_CNF_NUMERO"),
-             Col("BALANCO_ESTOQUE_ITENS.ID"),
-             Col("BALANCO_ESTOQUE_ITENS.SALDO_FECHAMENTO"),
-             Col("BALANCO_ESTOQUE_ITENS.SALDO_FINAL"),
-             Col("BALANCO_ESTOQUE_ITENS.AUTOMATICO"),
-             Res("PK_BALANCO_ESTOQUE_ITENS"),
-             Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'BALANCO_ESTOQUE_ITENS' "
-                                 "AND RDB$FIELD_NAME = 'ID' AND RDB$NULL_FLAG = 1"),
-                  1, QStringLiteral("BALANCO_ESTOQUE_ITENS.ID obrigatório")),
-             Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'VIEW_BALANCO_ESTOQUE' "
-                                 "AND RDB$FIELD_NAME IN ('ID', 'FK_PRODUTO', 'SALDO_FECHAMENTO', 'SALDO_FINAL', 'AUTOMATICO')"),
-                  5, QStringLiteral("colunas do balanço em VIEW_BALANCO_ESTOQUE")),
-             Tab("VENDAS_EMAIL"),
-             Res("UNQ_VENDAS_EMAIL"),
-             Ind("IDX_VENDAS_EMAIL_SITUACAO"),
-             Tab("ESTADOS"),
-             Tab("PAISES"),
-             Tab("ESTOQUE_AUDITORIA"),
-             Cons(QStringLiteral("SELECT COUNT(*) FROM ESTADOS WHERE UF IN (%1) AND REGIAO IS NOT NULL").arg(ufs),
-                  referencia.ufs.size(), QStringLiteral("estados com a região")),
-             Cons(QStringLiteral("SELECT COUNT(*) FROM PAISES WHERE CODIGO IN (%1)").arg(paises), referencia.paises.size(),
-                  QStringLiteral("países da tabela da NF-e")),
-             Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME STARTING WITH 'TMP_PREENCHER_'"),
-                  0, QStringLiteral("colunas novas por preencher")),
-             Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS F WHERE F.RDB$RELATION_NAME = 'VIEW_MUNICIPIO_ESTADO' "
-                                 "AND F.RDB$FIELD_NAME = 'NOME_UF' AND EXISTS (SELECT 1 FROM RDB$DEPENDENCIES D "
-                                 "WHERE D.RDB$DEPENDENT_NAME = 'VIEW_MUNICIPIO_ESTADO' AND D.RDB$DEPENDED_ON_NAME = 'ESTADOS')"),
-                  0, QStringLiteral("VIEW_MUNICIPIO_ESTADO na forma de um build anterior"))});
-        FAtualizacoes[72].Preparo = Script(QStringLiteral("074-preparo")).split(u'\n') + referencia.linhas;
-    }
+    poeDosArquivos(
+        72,
+        TAtualizacaoInfo::Create(74, Script(QStringLiteral("074")),
+                                 S("TABELAS BASE: colunas e tabelas do sistema (VENDAS, BALANCO_ESTOQUE_ITENS, VENDAS_EMAIL, "
+                                   "ESTADOS, PAISES, ESTOQUE_AUDITORIA)"),
+                                 L),
+        {Col("VENDAS.PGTO_REGISTRADO"), Col("VENDAS.NFCE_CNF"), Col("VENDAS.NFCE_CNF_NUMERO"), Col("BALANCO_ESTOQUE_ITENS.ID"),
+         Col("BALANCO_ESTOQUE_ITENS.SALDO_FECHAMENTO"), Col("BALANCO_ESTOQUE_ITENS.SALDO_FINAL"),
+         Col("BALANCO_ESTOQUE_ITENS.AUTOMATICO"), Res("PK_BALANCO_ESTOQUE_ITENS"),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'BALANCO_ESTOQUE_ITENS' "
+                             "AND RDB$FIELD_NAME = 'ID' AND RDB$NULL_FLAG = 1"),
+              1, QStringLiteral("BALANCO_ESTOQUE_ITENS.ID obrigatório")),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'VIEW_BALANCO_ESTOQUE' "
+                             "AND RDB$FIELD_NAME IN ('ID', 'FK_PRODUTO', 'SALDO_FECHAMENTO', 'SALDO_FINAL', 'AUTOMATICO')"),
+              5, QStringLiteral("colunas do balanço em VIEW_BALANCO_ESTOQUE")),
+         Tab("VENDAS_EMAIL"), Res("UNQ_VENDAS_EMAIL"), Ind("IDX_VENDAS_EMAIL_SITUACAO"), Tab("ESTADOS"), Tab("PAISES"),
+         Tab("ESTOQUE_AUDITORIA"),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME STARTING WITH 'TMP_PREENCHER_'"), 0,
+              QStringLiteral("colunas novas por preencher")),
+         Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS F WHERE F.RDB$RELATION_NAME = 'VIEW_MUNICIPIO_ESTADO' "
+                             "AND F.RDB$FIELD_NAME = 'NOME_UF' AND EXISTS (SELECT 1 FROM RDB$DEPENDENCIES D "
+                             "WHERE D.RDB$DEPENDENT_NAME = 'VIEW_MUNICIPIO_ESTADO' AND D.RDB$DEPENDED_ON_NAME = 'ESTADOS')"),
+              0, QStringLiteral("VIEW_MUNICIPIO_ESTADO na forma de um build anterior"))},
+        false,
+        // The states and countries: blocks after the program's own preparation, and their checks.
+        [](TAtualizacaoInfo& v) {
+            const EstadosEPaises referencia = ScriptEstadosEPaises();
+            v.Preparo += referencia.linhas;
+            v.Resultado.push_back(
+                Cons(QStringLiteral("SELECT COUNT(*) FROM ESTADOS WHERE UF IN (%1) AND REGIAO IS NOT NULL")
+                         .arg(referencia.ufs.isEmpty() ? QStringLiteral("''") : referencia.ufs.join(QLatin1String(", "))),
+                     referencia.ufs.size(), QStringLiteral("estados com a região")));
+            v.Resultado.push_back(
+                Cons(QStringLiteral("SELECT COUNT(*) FROM PAISES WHERE CODIGO IN (%1)")
+                         .arg(referencia.paises.isEmpty() ? QStringLiteral("0") : referencia.paises.join(QLatin1String(", "))),
+                     referencia.paises.size(), QStringLiteral("países da tabela da NF-e")));
+        });
+    FAtualizacoes[72].Preparo = Script(QStringLiteral("074-preparo")).split(u'\n');
     // The rules two terminals acting at once rely on, each made when the rows allow it.
     const auto regra = [](const char* indice, const char* repetidos, const char* descricao) {
         return Cons(QStringLiteral("SELECT COUNT(*) FROM RDB$DATABASE WHERE EXISTS (SELECT 1 FROM RDB$INDICES WHERE "
@@ -879,30 +887,24 @@ void TAtualizacaoBanco::CarregarAtualizacoes()
               0, QStringLiteral("VIEW_FATURAS sem as parcelas complementares"))});
     // The official NCM table: the codes in force a database lacks, added with their text;
     // what the shop added or changed stays as it is.
-    {
-        TabelaNCM ncm;
-        QString semTabela;
-        try {
-            ncm = ScriptTabelaNCM();
-        } catch (const std::exception& e) {
-            semTabela = zorv::messageOf(e);
-        }
-        TAtualizacaoInfo v81 = TAtualizacaoInfo::Create(
-            81, Script(QStringLiteral("081")) + u'\n' + ncm.linhas.join(u'\n'),
-            S("CAD_NCM: códigos da tabela NCM oficial em vigor (Siscomex) que faltavam, com a descrição"), L);
-        v81.Indisponivel = semTabela;
-        // Every code of the table is there (LED lamps, 8539.52.00, among those the IBPT tables
-        // the register was filled from lack); a database that holds them all, as a new one
-        // does, skips the blocks.
-        std::vector<TObjetoEsperado> todos;
-        for (const QStringList& parte : ncm.partes)
-            todos.push_back(
-                Cons(QStringLiteral("SELECT COUNT(DISTINCT CODIGO) FROM CAD_NCM WHERE CODIGO IN (%1)")
-                         .arg(parte.join(QLatin1String(", "))),
-                     int(parte.size()),
-                     QStringLiteral("%1 códigos da tabela NCM oficial a partir de %2").arg(parte.size()).arg(parte.first())));
-        poe(79, std::move(v81), std::move(todos), true);
-    }
+    poeDosArquivos(
+        79,
+        TAtualizacaoInfo::Create(81, Script(QStringLiteral("081")),
+                                 S("CAD_NCM: códigos da tabela NCM oficial em vigor (Siscomex) que faltavam, com a descrição"),
+                                 L),
+        {}, true, [](TAtualizacaoInfo& v) {
+            const TabelaNCM ncm = ScriptTabelaNCM();
+            v.Memo += ncm.linhas;
+            // Every code of the table is there (LED lamps, 8539.52.00, among those the
+            // IBPT tables the register was filled from lack); a database that holds them
+            // all, as a new one does, skips the blocks.
+            for (const QStringList& parte : ncm.partes)
+                v.Resultado.push_back(
+                    Cons(QStringLiteral("SELECT COUNT(DISTINCT CODIGO) FROM CAD_NCM WHERE CODIGO IN (%1)")
+                             .arg(parte.join(QLatin1String(", "))),
+                         int(parte.size()),
+                         QStringLiteral("%1 códigos da tabela NCM oficial a partir de %2").arg(parte.size()).arg(parte.first())));
+        });
     // The payables of an entry NF-e the shop issues, by the note.
     poe(80,
         TAtualizacaoInfo::Create(82, Script(QStringLiteral("082")),
