@@ -25,10 +25,27 @@
 // (refused before their number, their instalments too; most then issued without the
 // non-paying item); entry NF-e (1102) on terms, whose payables must be owed to the note's
 // person and add up to it, refused before the authorisation, then cancelled with the note or
-// paid, the note's cancellation being then refused. Each round starts both terminals; in most
-// rounds one of them is killed (SIGKILL) at a random operation, and every third round one is
-// killed inside a safe's closing (stopped before its commit). A terminal starts as the program
-// does: its start-up recovery first (unposted payments posted, open sales discarded).
+// paid, the note's cancellation being then refused; entry NF-e whose person is changed after
+// "Gerar" (to a person with a CPF, a CNPJ, "ISENTO" or none: the payables follow him, owed on the
+// supplier row of his document's digits or on one written for him, never another's), issued,
+// one payable paid, and the person's change then refused with nothing changed.
+// And the race of a payment with its entry note's cancellation, met as the closings' races are
+// (below), both ways: the cancellation's mark committed and the authority's answer held by the
+// stand-in (the parent holds it at the terminal's request and says when it is held) while the
+// other terminal pays the note's payable - refused, nothing booked, the note then cancelled with
+// its payables -; or the payment holding the note's lock, uncommitted, while the other
+// terminal's cancellation waits on it (seen in the monitoring tables) - refused as paid, the
+// authority never asked.
+// And the users' register: each terminal's operator, no administrator, whose rights end today,
+// in three days or never, window by window (each holding some window longer than the other),
+// grants rights to his two users and to himself (a click in the tree, a window's four rights,
+// "Cadastrar Permissões") and takes them away; his change of the other operator, who holds a
+// right longer than he does, is refused; and the one active administrator (user 1 is inactive)
+// deleting, deactivating, demoting or blocking himself is refused.
+// Each round starts both terminals; in most rounds one of them is killed (SIGKILL) at a random
+// operation, and every third round one is killed inside a safe's closing (stopped before its
+// commit). A terminal starts as the program does: its start-up recovery first (unposted payments
+// posted, open sales discarded).
 //
 // After each round the parent checks the database and adds its violations:
 //   every stored balance equals its rows (TSaldosFinanceiros::Verificar);
@@ -37,18 +54,23 @@
 //   (TConservacaoDinheiro::Verificar);
 //   a closed register's rows equal its closing;
 //   nothing is owed for a cancelled sale, a deleted or cancelled purchase or a cancelled or
-//   denied entry NF-e, nor by anyone but the sale's customer (TInvariantesFinanceiros::Verificar);
+//   denied entry NF-e, nor by anyone but the sale's customer, nor to anyone but the entry NF-e's
+//   person (TInvariantesFinanceiros::Verificar);
 //   an NF-e moves the money its operation says (this benchmark's own table of kinds);
 //   what a rule must refuse is refused;
 //   after a kill inside a safe's closing, the company still has exactly one open safe;
+//   no right an operator or his users hold in force outlasts the operator's own, nor is one he
+//   never held (this benchmark's own rule: each operator is the only one who grants to them);
+//   the system keeps an active administrator;
 // and at the end every note the stand-in authorised is closed or cancelled here, and no counter
 // sale is left open or concluded with its payments unposted.
 // Then it prints the seed, the rounds, the operations run (refused ones apart; `errors` are the
 // unexpected failures), the kills, `expected_refusals` (what a rule had to refuse, refused),
 // `closing_races_asked` and `closing_races_met` (the races whose loser was seen waiting on the
-// register's lock), the operations per second of the terminals, the same number of
-// transactions of bare inserts (the rows the operations wrote, spread over as many commits, on
-// two connections) per second,
+// register's lock), `cancellation_races_asked` and `cancellation_races_met` (the payment ran while
+// the authority's answer was held, or the cancellation was seen waiting on the payment's lock),
+// the operations per second of the terminals, the same number of transactions of bare inserts
+// (the rows the operations wrote, spread over as many commits, on two connections) per second,
 // `ratio` (bare over real), `ratio_without_authority` (the same for the operations that do not
 // wait on the signature and the authority's stand-in, nor on the other terminal in a race; goal
 // at most 3) and, last, `violations` and `errors` (goal 0 both).
@@ -76,6 +98,7 @@
 #include "domain/TSaldosFinanceiros.h"
 #include "domain/TTitulosFinanceiros.h"
 #include "domain/schema/TAtualizacaoBanco.h"
+#include "foundation/TAdministradores.h"
 #include "invoices/TEmissaoNFe.h"
 #include "invoices/TEntradaNFe.h"
 #include "invoices/TEventosNFe.h"
@@ -93,6 +116,7 @@
 #include "pos/TRecuperacaoPDV.h"
 #include "pos/TSangriaSuprimento.h"
 #include "pos/TVendaPDV.h"
+#include "registers/TPermissoesUsuario.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -106,8 +130,10 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -125,6 +151,27 @@ const char* const kTabelas[] = {"VENDAS",          "VENDAS_ITENS", "MOV_ESTOQUE"
 QString terminalNome(int i)
 {
     return QStringLiteral("CAIXA%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+}
+
+// The names of the entry notes' people and of the supplier rows that are nobody's of them (in
+// SQL): the other operations draw no customer and no supplier among them.
+const char* const kNomesEntradaSql = "'JOSE DA SILVA', 'HORTA BOA VISTA LTDA', 'PRODUTOR ISENTO', 'PRODUTOR SEM DOCUMENTO', "
+                                     "'OUTRO ISENTO', 'SEM DOCUMENTO LTDA'";
+
+// A terminal's users: its operator, who grants rights, and the two he grants them to.
+const char* const kUsuariosTerminal[] = {"OPERADOR", "JOAO", "ZECA"};
+QString usuarioDoTerminal(const char* nome, int terminal)
+{
+    return QStringLiteral("%1%2").arg(QLatin1String(nome)).arg(terminal + 1, 2, 10, QLatin1Char('0'));
+}
+
+// The digits of a CPF/CNPJ, whatever its mask ("" for "ISENTO" or none).
+QString digitos(const QString& documento)
+{
+    QString r;
+    for (const QChar ch : documento)
+        if (ch.isDigit()) r += ch;
+    return r;
 }
 
 Money centavos(QRandomGenerator& rng, int de, int ate)
@@ -234,6 +281,55 @@ void preencherModelo(zorv::db::Connection& c)
     carga.commit();
     TCofre(c, TContextoFinanceiro{1, 1, QStringLiteral("ADMINISTRADOR"), QStringLiteral("RETAGUARDA")})
         .Abrir(1, QStringLiteral("5.000,00"));
+
+    // The people an entry note is changed to: a CPF (already in the supplier register, stored
+    // without its mask), a CNPJ (not there yet), "ISENTO" and none; and two supplier rows that
+    // hold those words and are nobody's of them.
+    const auto pessoa = [&](const char* nome, const char* tipo, const char* documento, const char* ie) {
+        c.execute(
+            QStringLiteral("INSERT INTO CAD_CLIENTES (NOME, TIPO, CPF_CNPJ, INSC_ESTADUAL, CONTRIBUINTE_ICMS, END_ENDERECO, "
+                           "END_NUMERO, END_BAIRRO, END_IDCIDADE, END_CIDADE, END_UF, END_CEP, ATIVO) VALUES (:N, :T, :D, "
+                           ":I, '9', 'ESTRADA DO SITIO', 'S/N', 'ZONA RURAL', 3550308, 'SAO PAULO', 'SP', '01001-000', "
+                           "'SIM')"),
+            {{QStringLiteral("N"), QString::fromLatin1(nome)},
+             {QStringLiteral("T"), QString::fromLatin1(tipo)},
+             {QStringLiteral("D"), documento ? zorv::db::Value(QString::fromLatin1(documento)) : zorv::db::Value()},
+             {QStringLiteral("I"), ie ? zorv::db::Value(QString::fromLatin1(ie)) : zorv::db::Value()}});
+    };
+    pessoa("JOSE DA SILVA", "FISICA", "111.444.777-35", nullptr);
+    pessoa("HORTA BOA VISTA LTDA", "JURIDICA", "45.723.189/0001-89", nullptr);
+    pessoa("PRODUTOR ISENTO", "FISICA", "ISENTO", "ISENTO");
+    pessoa("PRODUTOR SEM DOCUMENTO", "FISICA", nullptr, nullptr);
+    for (const auto& [nome, documento] : {std::pair<const char*, const char*>{"JOSE DA SILVA", "11144477735"},
+                                          {"OUTRO ISENTO", "ISENTO"},
+                                          {"SEM DOCUMENTO LTDA", nullptr}})
+        c.execute(QStringLiteral("INSERT INTO CAD_FORNECEDOR (NOME, CPF_CNPJ, ATIVO) VALUES (:N, :D, 'SIM')"),
+                  {{QStringLiteral("N"), QString::fromLatin1(nome)},
+                   {QStringLiteral("D"), documento ? zorv::db::Value(QString::fromLatin1(documento)) : zorv::db::Value()}});
+
+    // The users. One active administrator, CHEFE (user 1, an administrator by his code, is
+    // inactive): he is the last one. Each terminal's operator, no administrator, holds the four
+    // rights of every window in use for a period of the window's (ending today, in three days,
+    // or with no end; each operator holds some window longer than the other) and grants them to
+    // his two users.
+    c.execute(QStringLiteral("UPDATE CAD_USUARIO SET ATIVO = 'NAO' WHERE CODIGO = 1"));
+    c.execute(QStringLiteral("INSERT INTO CAD_USUARIO (CODIGO, NOME, USERNAME, NIVEL, FK_EMPRESA) VALUES (20, 'CHEFE', 'CHEFE', "
+                             "'ADMIN', 1)"));
+    for (int t = 0; t < kTerminais; ++t) {
+        int codigo = 21 + 3 * t;
+        for (const char* nome : kUsuariosTerminal) {
+            const QString usuario = usuarioDoTerminal(nome, t);
+            c.execute(QStringLiteral("INSERT INTO CAD_USUARIO (CODIGO, NOME, USERNAME, NIVEL, FK_EMPRESA) VALUES (:C, :N, :N, "
+                                     "'USUARIO', 1)"),
+                      {{QStringLiteral("C"), codigo++}, {QStringLiteral("N"), usuario}});
+        }
+        c.execute(QStringLiteral("INSERT INTO PERMISSAO_USUARIO (IDUSUARIO, IDEMPRESA, IDFORMULARIO, PERMISSAO_VISUALIZAR, "
+                                 "PERMISSAO_INCLUIR, PERMISSAO_EDITAR, PERMISSAO_EXCLUIR, DATA_FIM) SELECT U.CODIGO, 1, "
+                                 "F.IDFORMULARIO, 'SIM', 'SIM', 'SIM', 'SIM', CASE MOD(F.IDFORMULARIO + :K, 3) WHEN 0 THEN "
+                                 "CURRENT_DATE WHEN 1 THEN DATEADD(3 DAY TO CURRENT_DATE) END FROM FORMULARIO F JOIN "
+                                 "CAD_USUARIO U ON U.USERNAME = :U WHERE F.STATUS_FORMULARIO = 'ATIVO'"),
+                  {{QStringLiteral("K"), t}, {QStringLiteral("U"), usuarioDoTerminal(kUsuariosTerminal[0], t)}});
+    }
 }
 
 // ---- a terminal -------------------------------------------------------------------------
@@ -339,13 +435,35 @@ public:
         formaCredito = codigo("SELECT CODIGO FROM CAD_FORMAPAGTO WHERE NOME = 'CREDITO 3X'");
         formaCrediario = codigo("SELECT CODIGO FROM CAD_FORMAPAGTO WHERE NOME = 'CREDIARIO 3X'");
         consumidor = codigo("SELECT FK_CLIENTEPADRAO FROM CONFIG_EMPRESAS WHERE EMPRESA = 1");
-        zorv::db::Query q(c, QStringLiteral("SELECT CODIGO FROM CAD_CLIENTES ORDER BY CODIGO"));
+        zorv::db::Query q(c, QStringLiteral("SELECT CODIGO FROM CAD_CLIENTES WHERE NOME NOT IN (%1) ORDER BY CODIGO")
+                                 .arg(QLatin1String(kNomesEntradaSql)));
         q.open();
         while (q.next())
             if (q.value(0).toInt() != consumidor) clientes << q.value(0).toInt();
-        zorv::db::Query f(c, QStringLiteral("SELECT CODIGO FROM CAD_FORNECEDOR ORDER BY CODIGO"));
+        zorv::db::Query f(c, QStringLiteral("SELECT CODIGO FROM CAD_FORNECEDOR WHERE NOME NOT IN (%1) ORDER BY CODIGO")
+                                 .arg(QLatin1String(kNomesEntradaSql)));
         f.open();
         while (f.next()) fornecedores << f.value(0).toInt();
+        zorv::db::Query pe(c, QStringLiteral("SELECT CODIGO, TRIM(COALESCE(CPF_CNPJ, '')) FROM CAD_CLIENTES WHERE NOME IN (%1) "
+                                             "ORDER BY CODIGO")
+                                  .arg(QLatin1String(kNomesEntradaSql)));
+        pe.open();
+        while (pe.next()) {
+            pessoasEntrada << pe.value(0).toInt();
+            if (!digitos(pe.value(1).toString()).isEmpty()) pessoasComDocumento << pe.value(0).toInt();
+        }
+        const auto usuario = [&](const QString& nome) {
+            return c.scalar(QStringLiteral("SELECT CODIGO FROM CAD_USUARIO WHERE USERNAME = :N"), {{QStringLiteral("N"), nome}})
+                .toInt();
+        };
+        operador = usuario(usuarioDoTerminal(kUsuariosTerminal[0], indice));
+        for (const char* nome : {kUsuariosTerminal[1], kUsuariosTerminal[2]}) alvos << usuario(usuarioDoTerminal(nome, indice));
+        outroOperador = usuario(usuarioDoTerminal(kUsuariosTerminal[0], (indice + 1) % kTerminais));
+        chefe = usuario(QStringLiteral("CHEFE"));
+        zorv::db::Query fo(c, QStringLiteral("SELECT IDFORMULARIO FROM FORMULARIO WHERE STATUS_FORMULARIO = 'ATIVO' ORDER BY "
+                                             "IDFORMULARIO"));
+        fo.open();
+        while (fo.next()) formularios << fo.value(0).toInt();
         zorv::db::Query b(c, QStringLiteral("SELECT CODIGO FROM CONTA_CORRENTE ORDER BY CODIGO"));
         b.open();
         while (b.next()) contas << b.value(0).toInt();
@@ -422,6 +540,9 @@ public:
             {3, "f9"},
             {2, "nfe-mista"},
             {3, "nfe-entrada"},
+            {2, "nfe-pessoa"},
+            {2, "corrida-cancela"},
+            {3, "direitos"},
         };
         int total = 0;
         for (const auto& p : pesos) total += p.first;
@@ -491,6 +612,12 @@ public:
                 NotaMista();
             else if (t == u"nfe-entrada")
                 NotaEntrada();
+            else if (t == u"nfe-pessoa")
+                NotaEntradaPessoa();
+            else if (t == u"corrida-cancela")
+                CorridaCancelamento();
+            else if (t == u"direitos")
+                Direitos();
         } catch (const zorv::db::Error& e) {
             if (e.isLockConflict() || e.isUpdateConflict()) {
                 resultado = "conflito";
@@ -508,6 +635,11 @@ public:
                 std::fprintf(stderr, "RECUSA %s: %s\n", tipo,
                              qPrintable(QString(e.message()).replace(QStringLiteral("\r\n"), QStringLiteral(" "))));
         } catch (const zorv::InvalidOperation& e) {
+            resultado = "recusada";
+            if (qEnvironmentVariableIsSet("DEBUG_RECUSAS"))
+                std::fprintf(stderr, "RECUSA %s: %s\n", tipo,
+                             qPrintable(QString(e.message()).replace(QStringLiteral("\r\n"), QStringLiteral(" "))));
+        } catch (const EUsuarioRecusado& e) {
             resultado = "recusada";
             if (qEnvironmentVariableIsSet("DEBUG_RECUSAS"))
                 std::fprintf(stderr, "RECUSA %s: %s\n", tipo,
@@ -581,11 +713,14 @@ private:
         std::cout << "indevida" << std::endl;
         std::fprintf(stderr, "%s: not refused: %s\n", qPrintable(nome), texto.toUtf8().constData());
     }
-    // What a rule had to refuse, refused.
-    void esperada()
+    // What a rule had to refuse, refused (`porque`, its text, shown with DEBUG_RECUSAS).
+    void esperada(const QString& porque = {})
     {
         ++conta.esperadas;
         std::cout << "esperada" << std::endl;
+        if (!porque.isEmpty() && qEnvironmentVariableIsSet("DEBUG_RECUSAS"))
+            std::fprintf(stderr, "ESPERADA %s\n",
+                         qPrintable(QString(porque).replace(QStringLiteral("\r\n"), QStringLiteral(" "))));
     }
     int Caixa()
     {
@@ -709,7 +844,12 @@ private:
     {
         TEventosNFe eventos(c, eventosNFe);
         if (const QString recusa = eventos.RecusaCancelamento(v); !recusa.isEmpty()) throw zorv::InvalidOperation(recusa);
-        const TResultadoEventoNFe r = eventos.Cancelar(v, QStringLiteral("nota emitida por engano no caixa"));
+        ResultadoCancelamento(v, eventos.Cancelar(v, QString::fromLatin1(kJustificativa)));
+    }
+    static constexpr const char* kJustificativa = "nota emitida por engano no caixa";
+    // What a cancellation came to: nothing when the note was cancelled, a refusal raised as one.
+    static void ResultadoCancelamento(int v, const TResultadoEventoNFe& r)
+    {
         if (r.Ok) return;
         // Refused here before the authority was asked, or told that another terminal's
         // cancellation of the same note was recorded first (a warning); anything else did not go
@@ -828,11 +968,11 @@ private:
     {
         try {
             f();
-        } catch (const TErroDominio&) {
-            esperada();
+        } catch (const TErroDominio& e) {
+            esperada(e.message());
             return;
-        } catch (const zorv::InvalidOperation&) {
-            esperada();
+        } catch (const zorv::InvalidOperation& e) {
+            esperada(e.message());
             return;
         }
         indevida(oque);
@@ -1039,7 +1179,8 @@ private:
     // Once asked, the other is told by the end of the operation whether the lock was taken.
     class Corrida {
     public:
-        Corrida(Terminal& t) : t(t), outro(t.outroTerminal()) {}
+        // `nome` names the race in the lines the parent counts ("<nome> pedida").
+        Corrida(Terminal& t, const char* nome = "corrida") : t(t), nome(nome), outro(t.outroTerminal()) {}
         ~Corrida()
         {
             if (pedido && !avisado) {
@@ -1059,7 +1200,7 @@ private:
                                                                                           "RDB$DATABASE"))
                                                                     .toString(),
                                                                 oque));
-            std::cout << "corrida pedida" << std::endl;
+            std::cout << nome << " pedida" << std::endl;
             QElapsedTimer relogio;
             relogio.start();
             for (int volta = 1; QFile::exists(arquivoPedido); ++volta) {
@@ -1098,9 +1239,28 @@ private:
             }
             return false;
         }
+        // For a race whose meeting point this terminal reached without a lock (the other's part
+        // cannot wait on it, it is refused at once): the other is told the race is met and to run
+        // its part, which is waited for. True when the other ran it (its outcome came).
+        bool Entregar()
+        {
+            if (!pedido || avisado) return false;
+            escrever(t.arquivo("esperou", outro), {});
+            escrever(t.arquivo("preso", outro), QStringLiteral("ok"));
+            avisado = true;
+            QElapsedTimer relogio;
+            relogio.start();
+            for (int volta = 1; relogio.elapsed() < kEsperaBloqueioMs; ++volta) {
+                if (QFile::exists(t.arquivo("feito", outro))) return ler(t.arquivo("feito", outro)) != u"cancelado";
+                if (volta % 100 == 0 && !t.Olhar(anexo).first) return false;
+                QThread::msleep(2);
+            }
+            return false;
+        }
 
     private:
         Terminal& t;
+        const char* nome;
         int outro;
         qint64 anexo = 0;
         bool pedido = false, avisado = false;
@@ -1132,6 +1292,10 @@ private:
         if (preso != u"ok") {
             escrever(arquivo("feito", indice), QStringLiteral("cancelado"));
             std::cout << "corrida servida cancelada" << std::endl;
+            return;
+        }
+        if (tipo == u"paga-cancelando" || tipo == u"cancela-pagando") {
+            ServirCancelamento(tipo, p.value(2).toInt(), p.value(3).toInt());
             return;
         }
         QString desfecho = QStringLiteral("gravado");
@@ -1197,6 +1361,67 @@ private:
             esperada();
         } else if (encontrou) {
             indevida(QStringLiteral("a %1 into register %2 that waited for its closing: %3").arg(tipo).arg(caixa).arg(desfecho));
+        }
+    }
+
+    // This terminal's part of the other's cancellation race (CorridaCancelamento), run once the
+    // other reached the meeting point: "paga-cancelando", the entry note's payable `titulo` paid
+    // from the bank while the note's cancellation is with the authority (its mark committed, the
+    // answer held): refused with the note's mark, nothing booked; "cancela-pagando", the note
+    // cancelled while the other's payment of `titulo` holds the note: the mark waits for it,
+    // finds the payable paid and the cancellation is refused, the authority never asked (a
+    // cancellation that went through finds nothing paid: the payment was never committed, its
+    // terminal killed).
+    void ServirCancelamento(const QString& tipo, int venda, int titulo)
+    {
+        QString desfecho = QStringLiteral("gravado");
+        try {
+            if (tipo == u"paga-cancelando") {
+                TBaixaTitulos::Baixar(c, fin, PagamentoNoBanco(titulo, contas.at(1)));
+            } else {
+                const TResultadoEventoNFe r =
+                    TEventosNFe(c, EventosCorrida()).Cancelar(venda, QString::fromLatin1(kJustificativa));
+                // Codigo is the authority's status: none when it was not asked.
+                if (!r.Ok)
+                    desfecho = (r.Codigo == 0 && !r.Pendente && !r.SemResposta ? QStringLiteral("recusado: ")
+                                                                               : QStringLiteral("perguntado: "))
+                               + r.Mensagem;
+            }
+        } catch (const TErroDominio& e) {
+            desfecho = QStringLiteral("recusado: ") + e.message();
+        } catch (const zorv::InvalidOperation& e) {
+            desfecho = QStringLiteral("recusado: ") + e.message();
+        } catch (const zorv::db::Error& e) {
+            desfecho = e.isLockConflict() || e.isUpdateConflict() ? QStringLiteral("conflito") : QStringLiteral("erro");
+            if (desfecho == u"erro") erro(QStringLiteral("race %1: %2").arg(tipo, e.message()));
+        } catch (const std::exception& e) {
+            desfecho = QStringLiteral("erro");
+            erro(QStringLiteral("race %1: %2").arg(tipo, zorv::messageOf(e)));
+        }
+        const bool pago = Pago(titulo);
+        const int linhas = LinhasDoTitulo(titulo);
+        escrever(arquivo("feito", indice), desfecho);
+        const bool encontrou = QFile::exists(arquivo("esperou", indice));
+        std::cout << "corrida servida " << (encontrou ? "encontrada" : "sem-espera") << std::endl;
+        const QString texto = QString(desfecho).replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        if (tipo == u"paga-cancelando") {
+            if (desfecho.startsWith(u"recusado: ") && desfecho.contains(QStringLiteral("está sendo cancelada")) && !pago
+                && linhas == 0)
+                esperada(desfecho);
+            else
+                indevida(QStringLiteral("payable %1 of entry note %2 paid while the note's cancellation was with the "
+                                        "authority: %3 (%4, %5 money rows)")
+                             .arg(titulo)
+                             .arg(venda)
+                             .arg(texto, pago ? QStringLiteral("paid") : QStringLiteral("not paid"))
+                             .arg(linhas));
+        } else if (desfecho.startsWith(u"recusado: ") && desfecho.contains(QStringLiteral("já foi paga")) && pago) {
+            esperada(desfecho);
+        } else if (desfecho != u"gravado" || pago) {
+            indevida(QStringLiteral("entry note %1 cancelled while the other terminal paid its payable %2: %3 (%4)")
+                         .arg(venda)
+                         .arg(titulo)
+                         .arg(texto, pago ? QStringLiteral("paid") : QStringLiteral("not paid")));
         }
     }
 
@@ -1554,6 +1779,327 @@ private:
         }
     }
 
+    // ---- an entry note's person, a payment racing its note's cancellation -----------------
+
+    int PrimeiraParcela(int v)
+    {
+        return c
+            .scalar(QStringLiteral("SELECT FIRST 1 CODIGO FROM FIN_CTAPAGAR WHERE ID_VENDA = :V ORDER BY CODIGO"),
+                    {{QStringLiteral("V"), v}})
+            .toInt();
+    }
+    // The payable paid, whole or in part; the money rows written for it.
+    bool Pago(int titulo)
+    {
+        return c.scalar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTAPAGAR WHERE CODIGO = :T AND (TRIM(QUITADO) = 'SIM' OR "
+                                       "COALESCE(VALOR_PAGO, 0) <> 0)"),
+                        {{QStringLiteral("T"), titulo}})
+                   .toInt()
+               > 0;
+    }
+    int LinhasDoTitulo(int titulo)
+    {
+        const zorv::db::Params p{{QStringLiteral("T"), titulo}};
+        return c.scalar(QStringLiteral("SELECT COUNT(*) FROM CAIXA_MOVIMENTO WHERE ORIGEM = 'TITULO_PAGAR' AND ID_ORIGEM = :T"),
+                        p)
+                   .toInt()
+               + c.scalar(QStringLiteral("SELECT COUNT(*) FROM CONTA_CORRENTE_MOVIMENTO WHERE ORIGEM = 'TITULO_PAGAR' AND "
+                                         "ID_ORIGEM = :T"),
+                          p)
+                     .toInt();
+    }
+    // The whole payable paid from a bank account.
+    TDadosBaixa PagamentoNoBanco(int titulo, int conta)
+    {
+        TDadosBaixa d = baixaEmDinheiro(TLadoTitulo::Pagar, titulo, 0);
+        d.Destino = TDestinoBaixa::Banco;
+        d.ContaCredito = conta;
+        return d;
+    }
+
+    // Whom the note's payables (those not cancelled) are owed to: their supplier rows, in order.
+    QString CredoresDaNota(int v)
+    {
+        return c
+            .scalar(QStringLiteral("SELECT LIST(FORNECEDOR, ' ') FROM (SELECT COALESCE(FORNECEDOR, 0) AS FORNECEDOR FROM "
+                                   "FIN_CTAPAGAR WHERE ID_VENDA = :V AND TRIM(COALESCE(QUITADO, 'NAO')) <> 'CENCELADO' ORDER "
+                                   "BY CODIGO)"),
+                    {{QStringLiteral("V"), v}})
+            .toString();
+    }
+    int PessoaDaNota(int v)
+    {
+        return c
+            .scalar(QStringLiteral("SELECT COALESCE(ID_CLIENTE, 0) FROM VENDAS WHERE CODIGO = :V"), {{QStringLiteral("V"), v}})
+            .toInt();
+    }
+
+    // The note is `pessoa`'s and its payables are owed to him, as many and as much as `contas`
+    // (ContasDaNota before) said: each on a supplier row of his CPF/CNPJ's digits, or, for a
+    // person without one, on the row written for him (never a row of another's, nor one that
+    // holds the same word). A violation is told.
+    void ConferirCredores(int v, int pessoa, const QString& contas, const char* quando)
+    {
+        QStringList falhas;
+        if (PessoaDaNota(v) != pessoa) falhas << QStringLiteral("the note is customer %1's").arg(PessoaDaNota(v));
+        const QStringList antes = contas.split(u' '), agora = ContasDaNota(v).split(u' ');
+        if (agora.value(0) != antes.value(0) || agora.value(1) != antes.value(1) || agora.value(4) != antes.value(4))
+            falhas << QStringLiteral("its payables are %1, were %2").arg(agora.join(u' '), contas);
+        const QString documento =
+            digitos(c.scalar(QStringLiteral("SELECT COALESCE(CPF_CNPJ, '') FROM CAD_CLIENTES WHERE CODIGO = :C"),
+                             {{QStringLiteral("C"), pessoa}})
+                        .toString());
+        zorv::db::Query q(c, QStringLiteral("SELECT P.CODIGO, COALESCE(P.FORNECEDOR, 0), COALESCE(F.CPF_CNPJ, ''), "
+                                            "COALESCE(F.ID_CLIENTE, 0) FROM FIN_CTAPAGAR P LEFT JOIN CAD_FORNECEDOR F ON "
+                                            "F.CODIGO = P.FORNECEDOR WHERE P.ID_VENDA = :V AND TRIM(COALESCE(P.QUITADO, 'NAO')) "
+                                            "<> 'CENCELADO' ORDER BY P.CODIGO"));
+        q.bind(QStringLiteral("V"), v).open();
+        while (q.next()) {
+            const bool dele = documento.isEmpty() ? q.value(3).toInt() == pessoa : digitos(q.value(2).toString()) == documento;
+            if (!dele)
+                falhas << QStringLiteral("payable %1 is owed to supplier %2 (%3)")
+                              .arg(q.value(0).toInt())
+                              .arg(q.value(1).toInt())
+                              .arg(q.value(2).toString());
+        }
+        if (!falhas.isEmpty())
+            indevida(QStringLiteral("entry note %1 %2, its person customer %3: %4")
+                         .arg(v)
+                         .arg(QLatin1String(quando))
+                         .arg(pessoa)
+                         .arg(falhas.join(QStringLiteral("; "))));
+    }
+
+    // An entry note (1102) on terms whose person is changed after "Gerar": its payables follow
+    // the new person (a CPF, a CNPJ, "ISENTO", none); one without a CPF/CNPJ is changed again to
+    // one with it, as the note is issued only to such a person. Issued, still owed to him; one
+    // payable paid from the bank, then a change of the person is refused, nothing changed.
+    void NotaEntradaPessoa()
+    {
+        const int v = NovaNota(tipoNota("compra"), "CREDIARIO 3X");
+        const QString contas = ContasDaNota(v);
+        TEntradaNFe entrada(c, operacao);
+        const auto trocar = [&](int pessoa) {
+            TCabecalhoNFe cabecalho = entrada.Ler(v).Cabecalho;
+            cabecalho.Cliente = pessoa;
+            entrada.GravarCabecalho(v, cabecalho);
+        };
+        int pessoa = pessoasEntrada.at(int(rng.bounded(quint32(pessoasEntrada.size()))));
+        trocar(pessoa);
+        ConferirCredores(v, pessoa, contas, "changed to another person");
+        if (!pessoasComDocumento.contains(pessoa)) {
+            pessoa = pessoasComDocumento.at(int(rng.bounded(quint32(pessoasComDocumento.size()))));
+            trocar(pessoa);
+            ConferirCredores(v, pessoa, contas, "changed again, to a person with a CPF/CNPJ");
+        }
+        EmitirNota(v);
+        ConferirCredores(v, pessoa, contas, "issued");
+        const int parcela = PrimeiraParcela(v);
+        TBaixaTitulos::Baixar(c, fin, PagamentoNoBanco(parcela, contaBanco()));
+        const QString credores = CredoresDaNota(v);
+        int outra = pessoa;
+        while (outra == pessoa)
+            outra = rng.bounded(4) == 0 ? clienteNFe : pessoasEntrada.at(int(rng.bounded(quint32(pessoasEntrada.size()))));
+        Recusar(QStringLiteral("the person of entry note %1 changed to customer %2 after its payable %3 was paid")
+                    .arg(v)
+                    .arg(outra)
+                    .arg(parcela),
+                [&] { trocar(outra); });
+        if (PessoaDaNota(v) != pessoa || CredoresDaNota(v) != credores)
+            indevida(QStringLiteral("entry note %1 after a refused change of its person: customer %2's (was %3), owed to %4 "
+                                    "(was %5)")
+                         .arg(v)
+                         .arg(PessoaDaNota(v))
+                         .arg(pessoa)
+                         .arg(CredoresDaNota(v), credores));
+    }
+
+    // The events of a cancellation race: the authority's answer may be held a while.
+    TConfigEventosNFe EventosCorrida() const
+    {
+        TConfigEventosNFe e = eventosNFe;
+        e.WebServices.timeoutMs = 30000;
+        return e;
+    }
+
+    // A payment racing its entry note's cancellation, made to meet (the other terminal's part
+    // is ServirCancelamento). An entry note on terms is issued, then, drawn:
+    // - the cancellation first: this terminal asks the parent to hold the authority's answers
+    //   to events (the stand-in is the parent's: "segurar-evento", and the file segurado-<n>
+    //   once it holds them), then cancels the note in a thread; the cancellation commits the
+    //   note's mark and asks the authority, whose answer the stand-in holds; once the parent
+    //   sees it held (retido-<n>) the race is met: the other terminal pays the first payable
+    //   from the bank (refused, nothing booked) and the answer is let go ("soltar-evento"): the
+    //   note is cancelled with its payables, nothing of them paid;
+    // - the payment first: this terminal pays the first payable from the bank and, before it
+    //   commits (holding the note's lock), the other terminal cancels the note, whose mark waits
+    //   on that lock; seen waiting in the engine's monitoring tables, the race is met and the
+    //   payment commits: the cancellation is refused as paid, the authority never asked.
+    // A request the other terminal does not take runs the operation without its race.
+    void CorridaCancelamento()
+    {
+        const int v = NovaNota(tipoNota("compra"), "CREDIARIO 3X");
+        EmitirNota(v);
+        const int titulo = PrimeiraParcela(v);
+        Corrida corrida(*this, "corrida-cancelamento");
+        if (rng.bounded(2) == 0) {
+            const bool pedida = corrida.Pedir(QStringLiteral("cancela-pagando %1 %2").arg(v).arg(titulo));
+            const TDadosBaixa d = PagamentoNoBanco(titulo, contaBanco());
+            {
+                zorv::db::TransactionGuard posting(c);
+                TBaixaTitulos::Baixar(c, fin, d);
+                if (corrida.Segurando()) std::cout << "corrida-cancelamento encontrada pagamento" << std::endl;
+                posting.commit();
+            }
+            if (!pedida)
+                Recusar(QStringLiteral("entry note %1 cancelled with its payable %2 paid").arg(v).arg(titulo),
+                        [&] { CancelarNota(v); });
+            return;
+        }
+        if (!corrida.Pedir(QStringLiteral("paga-cancelando %1 %2").arg(v).arg(titulo))) {
+            CancelarNota(v);
+            return;
+        }
+        QFile::remove(arquivo("segurado", indice));
+        QFile::remove(arquivo("retido", indice));
+        std::cout << "segurar-evento" << std::endl;
+        QElapsedTimer relogio;
+        relogio.start();
+        bool segurado = false;
+        while (!(segurado = QFile::exists(arquivo("segurado", indice))) && relogio.elapsed() < kEsperaBloqueioMs)
+            QThread::msleep(2);
+        if (!segurado) {
+            std::cout << "soltar-evento" << std::endl;
+            return;
+        }
+        const TConfigEventosNFe config = EventosCorrida();
+        TResultadoEventoNFe r;
+        std::exception_ptr falha;
+        std::atomic<bool> terminou{false};
+        std::thread cancelamento([&] {
+            try {
+                r = TEventosNFe(c, config).Cancelar(v, QString::fromLatin1(kJustificativa));
+            } catch (...) {
+                falha = std::current_exception();
+            }
+            terminou = true;
+        });
+        bool encontrou = false;
+        try {
+            bool retido = false;
+            relogio.restart();
+            while (!terminou && relogio.elapsed() < kEsperaBloqueioMs) {
+                if ((retido = QFile::exists(arquivo("retido", indice)))) break;
+                QThread::msleep(2);
+            }
+            if (retido) encontrou = corrida.Entregar();
+        } catch (const std::exception& e) {
+            erro(QStringLiteral("cancellation race: %1").arg(zorv::messageOf(e)));
+        }
+        std::cout << "soltar-evento" << std::endl;
+        cancelamento.join();
+        if (encontrou) std::cout << "corrida-cancelamento encontrada marca" << std::endl;
+        if (falha) std::rethrow_exception(falha);
+        ResultadoCancelamento(v, r);
+        const int abertas = c.scalar(QStringLiteral("SELECT COUNT(*) FROM FIN_CTAPAGAR WHERE ID_VENDA = :V AND "
+                                                    "TRIM(COALESCE(QUITADO, 'NAO')) <> 'CENCELADO'"),
+                                     {{QStringLiteral("V"), v}})
+                                .toInt();
+        if (Pago(titulo) || LinhasDoTitulo(titulo) > 0 || abertas > 0)
+            indevida(QStringLiteral("entry note %1 cancelled: payable %2 %3, %4 money rows, %5 payables not cancelled")
+                         .arg(v)
+                         .arg(titulo)
+                         .arg(Pago(titulo) ? "paid" : "not paid")
+                         .arg(LinhasDoTitulo(titulo))
+                         .arg(abertas));
+    }
+
+    // ---- users and rights --------------------------------------------------------------------
+
+    int formulario() { return formularios.at(int(rng.bounded(quint32(formularios.size())))); }
+
+    // This terminal's operator, whose rights end today, in three days or never, window by window,
+    // at work in the users' register: a click in the rights tree, a window's four rights or
+    // "Cadastrar Permissões" for one of his users or himself (each right he writes ends when his
+    // does: the check after the round), a window's rights taken from one of his users; a change
+    // of the other terminal's operator, who holds some right longer than he does (refused); or
+    // the last active administrator deleted, made inactive, demoted or blocked by himself
+    // (refused). A refusal must say why: another one is a violation.
+    void Direitos()
+    {
+        const auto alvo = [&](bool eleMesmo) {
+            const int n = int(rng.bounded(quint32(alvos.size() + (eleMesmo ? 1 : 0))));
+            return n < alvos.size() ? alvos.at(n) : operador;
+        };
+        const auto recusada = [&](const QString& oque, const QString& motivo, const std::function<void()>& f) {
+            try {
+                f();
+            } catch (const EUsuarioRecusado& e) {
+                if (e.message().contains(motivo) && e.message().contains(QStringLiteral("Nada foi alterado")))
+                    esperada(e.message());
+                else
+                    indevida(QStringLiteral("%1, refused for another reason: %2")
+                                 .arg(oque, QString(e.message()).replace(QStringLiteral("\r\n"), QStringLiteral(" "))));
+                return;
+            }
+            indevida(oque);
+        };
+        switch (rng.bounded(7)) {
+        case 0: {
+            // A click in the tree: on one of his users it turns the right over; on himself it grants.
+            const int usuario = alvo(true);
+            const int f = formulario();
+            const int direito = 1 + int(rng.bounded(4));
+            TPermissoesUsuario p(c, usuario, 1, operador);
+            if (usuario == operador)
+                p.DefinirDireito(f, direito, true);
+            else
+                p.AlternarDireito(f, direito);
+            return;
+        }
+        case 1: TPermissoesUsuario(c, alvo(true), 1, operador).ConcederFormulario(formulario()); return;
+        case 2: TPermissoesUsuario(c, alvo(true), 1, operador).CadastrarPermissoes(); return;
+        case 3: TPermissoesUsuario(c, alvo(false), 1, operador).RemoverFormulario(formulario()); return;
+        case 4: {
+            const int f = formulario();
+            const int direito = 1 + int(rng.bounded(4));
+            recusada(QStringLiteral("user %1 changed the rights of user %2, who holds a right longer than he does")
+                         .arg(operador)
+                         .arg(outroOperador),
+                     QStringLiteral("O usuário \"%1\" possui a permissão")
+                         .arg(usuarioDoTerminal(kUsuariosTerminal[0], outroTerminal())),
+                     [&] { TPermissoesUsuario(c, outroOperador, 1, operador).DefinirDireito(f, direito, true); });
+            return;
+        }
+        default: {
+            // The last active administrator takes himself away.
+            static const char* const mudancas[][2] = {
+                {"deleted", nullptr},
+                {"made inactive", "UPDATE CAD_USUARIO SET ATIVO = 'NAO' WHERE CODIGO = :C"},
+                {"demoted", "UPDATE CAD_USUARIO SET NIVEL = 'USUARIO' WHERE CODIGO = :C"},
+                {"blocked", "UPDATE CAD_USUARIO SET BLOQUEADO = 'SIM', DATA_BLOQUEIO = CURRENT_DATE WHERE CODIGO = :C"},
+            };
+            const auto& m = mudancas[rng.bounded(4)];
+            const zorv::db::Params p{{QStringLiteral("C"), chefe}};
+            recusada(QStringLiteral("the last active administrator %1").arg(QLatin1String(m[0])),
+                     QStringLiteral("é o último administrador ativo"), [&] {
+                         if (!m[1]) {
+                             TPermissoesUsuario::ExcluirUsuario(c, chefe, chefe, [&] {
+                                 c.execute(QStringLiteral("DELETE FROM CAD_USUARIO WHERE CODIGO = :C"), p);
+                             });
+                             return;
+                         }
+                         const QString sql = QString::fromLatin1(m[1]);
+                         TPermissoesUsuario::GravarUsuario(c, chefe, chefe,
+                                                           sql.contains(QStringLiteral("NIVEL")) ? QStringLiteral("USUARIO")
+                                                                                                 : QStringLiteral("ADMIN"),
+                                                           [&] { c.execute(sql, p); });
+                     });
+            return;
+        }
+        }
+    }
+
     void SangriaSuprimento()
     {
         const int caixa = Caixa();
@@ -1782,6 +2328,10 @@ private:
     TContextoOperacao operacao;
     TConfigConclusao conclusao;
     QList<int> clientes, fornecedores, contas;
+    QList<int> pessoasEntrada, pessoasComDocumento; // the people an entry note is changed to; those with a CPF/CNPJ
+    int operador = 0, outroOperador = 0, chefe = 0; // this terminal's and the other's operator; the last administrator
+    QList<int> alvos; // the users this terminal's operator grants rights to
+    QList<int> formularios; // the windows in use
     int consumidor = 0; // the company's default consumer
     int formaDinheiro = 0, formaDebito = 0, formaCredito = 0, formaCrediario = 0;
     int clienteNFe = 0;
@@ -1838,10 +2388,13 @@ const std::pair<const char*, const char*> kChecagens[] = {
     {"money_conserved", "money conserved posting by posting (TConservacaoDinheiro::Verificar)"},
     {"closed_register_rows_equal_closing", "a closed register's rows equal its closing"},
     {"titles_owed_by_their_sale_or_purchase",
-     "nothing owed for a cancelled sale, a deleted or cancelled purchase or a cancelled entry NF-e, nor by anyone but the "
-     "sale's customer"},
+     "nothing owed for a cancelled sale, a deleted or cancelled purchase or a cancelled or denied entry NF-e, nor by anyone "
+     "but the sale's customer, nor to anyone but the entry NF-e's person"},
     {"nfe_moves_its_operations_money", "an NF-e moves the money its operation says"},
     {"one_open_safe", "the company has at most one open safe"},
+    {"rights_end_with_their_granter",
+     "no right held by a terminal's operator or his users outlasts the operator's own (nor one nobody gave)"},
+    {"an_active_administrator", "the system keeps an active administrator"},
     {"refusals_kept", "what a rule must refuse is refused (counted by the terminals)"},
     {"authorised_notes_recorded", "every note the authority authorised is closed or cancelled here (at the end)"},
 };
@@ -1949,8 +2502,105 @@ QStringList dinheiroNFe(zorv::db::Connection& c)
     return r;
 }
 
+// The rights of the rights' operations (this benchmark's own rule, not the register's): each
+// terminal's operator grants only to himself and to his two users, so every right those three
+// hold in force (a row "ATIVA", not ended, saying "SIM") ends no later than the operator held it
+// when the model was made (the latest end of his rows then holding it; none when one had none),
+// and a right he did not hold then is one nobody gave.
+struct DireitosConcedidos {
+    QMap<int, int> concedente; // user -> the operator who grants him rights
+    QMap<QString, std::optional<QDate>> fim; // "operator company window right" -> how long he held it
+    static constexpr const char* kColunas = "PERMISSAO_VISUALIZAR, PERMISSAO_INCLUIR, PERMISSAO_EDITAR, PERMISSAO_EXCLUIR, "
+                                            "PERMISSAO_IMPRIMIR, PERMISSAO_EXPORTAR, PERMISSAO_APROVAR, PERMISSAO_CANCELAR, "
+                                            "PERMISSAO_ESPECIAL";
+    static QString chave(int usuario, int empresa, int formulario, int direito)
+    {
+        return QStringLiteral("%1 %2 %3 %4").arg(usuario).arg(empresa).arg(formulario).arg(direito);
+    }
+    // Calls f(user, company, window, right, end, row) for every right of the rows in force of
+    // `usuarios`.
+    template <class F>
+    static void emVigor(zorv::db::Connection& c, const QList<int>& usuarios, F f)
+    {
+        QStringList lista;
+        for (int u : usuarios) lista << QString::number(u);
+        zorv::db::Query q(c, QStringLiteral("SELECT IDUSUARIO, IDEMPRESA, IDFORMULARIO, DATA_FIM, IDPERMISSAO_USUARIO, %1 FROM "
+                                            "PERMISSAO_USUARIO WHERE IDUSUARIO IN (%2) AND STATUS_PERMISSAO = 'ATIVA' AND "
+                                            "(DATA_FIM IS NULL OR DATA_FIM >= CURRENT_DATE) ORDER BY IDPERMISSAO_USUARIO")
+                                 .arg(QLatin1String(kColunas), lista.join(u',')));
+        q.open();
+        while (q.next())
+            for (int d = 1; d <= 9; ++d)
+                if (q.value(4 + d).toString().trimmed() == u"SIM")
+                    f(q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), d,
+                      q.value(3).isNull() ? std::nullopt : std::optional<QDate>(q.value(3).toDate()), q.value(4).toInt());
+    }
+    static DireitosConcedidos doModelo(zorv::db::Connection& c)
+    {
+        DireitosConcedidos r;
+        for (int t = 0; t < kTerminais; ++t) {
+            const auto codigo = [&](const char* nome) {
+                return c
+                    .scalar(QStringLiteral("SELECT CODIGO FROM CAD_USUARIO WHERE USERNAME = :N"),
+                            {{QStringLiteral("N"), usuarioDoTerminal(nome, t)}})
+                    .toInt();
+            };
+            const int operador = codigo(kUsuariosTerminal[0]);
+            for (const char* nome : kUsuariosTerminal) r.concedente[codigo(nome)] = operador;
+        }
+        QList<int> operadores;
+        for (int o : r.concedente) operadores << o;
+        emVigor(c, operadores, [&](int u, int e, int f, int d, const std::optional<QDate>& fim, int) {
+            const QString k = chave(u, e, f, d);
+            if (!r.fim.contains(k) || !fim || (r.fim[k] && *r.fim[k] < *fim)) r.fim[k] = fim;
+        });
+        return r;
+    }
+    QStringList verificar(zorv::db::Connection& c) const
+    {
+        QStringList r;
+        const auto data = [](const std::optional<QDate>& d) {
+            return d ? d->toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("no end");
+        };
+        emVigor(c, concedente.keys(), [&](int u, int e, int f, int d, const std::optional<QDate>& fim, int linha) {
+            const int operador = concedente.value(u);
+            const QString k = chave(operador, e, f, d);
+            if (!this->fim.contains(k))
+                r << QStringLiteral("user %1 holds right %2 of window %3 in company %4 (row %5), which his operator %6 never "
+                                    "held")
+                         .arg(u)
+                         .arg(d)
+                         .arg(f)
+                         .arg(e)
+                         .arg(linha)
+                         .arg(operador);
+            else if (const std::optional<QDate>& limite = this->fim.value(k); limite && (!fim || *fim > *limite))
+                r << QStringLiteral("user %1 holds right %2 of window %3 in company %4 until %5 (row %6), and his operator %7 "
+                                    "held it until %8")
+                         .arg(u)
+                         .arg(d)
+                         .arg(f)
+                         .arg(e)
+                         .arg(data(fim))
+                         .arg(linha)
+                         .arg(operador)
+                         .arg(data(limite));
+        });
+        return r;
+    }
+};
+
+// "The system keeps an active administrator": user 1 or the level "ADMIN", active, not blocked.
+QStringList administradorAtivo(zorv::db::Connection& c)
+{
+    const int n = c.scalar(QStringLiteral("SELECT COUNT(*) FROM CAD_USUARIO WHERE (CODIGO = 1 OR UPPER(TRIM(NIVEL)) = 'ADMIN') "
+                                          "AND ATIVO = 'SIM' AND BLOQUEADO IS DISTINCT FROM 'SIM'"))
+                      .toInt();
+    return n > 0 ? QStringList{} : QStringList{QStringLiteral("no active administrator")};
+}
+
 // The checks of the database after a round (and at the end, with the stand-in's records).
-Checagem checar(zorv::db::Connection& c, const zorv::test::SefazStandIn* sefaz = nullptr)
+Checagem checar(zorv::db::Connection& c, const DireitosConcedidos& direitos, const zorv::test::SefazStandIn* sefaz = nullptr)
 {
     Checagem r;
     const auto anotar = [&r](const char* nome, const QStringList& violacoes) {
@@ -1967,6 +2617,8 @@ Checagem checar(zorv::db::Connection& c, const zorv::test::SefazStandIn* sefaz =
     anotar("nfe_moves_its_operations_money", dinheiroNFe(c));
     const int abertos = c.scalar(QStringLiteral("SELECT COUNT(*) FROM COFRE WHERE ID_EMPRESA = 1 AND STATUS = 'ABERTO'")).toInt();
     anotar("one_open_safe", abertos > 1 ? QStringList{QStringLiteral("%1 open safes").arg(abertos)} : QStringList{});
+    anotar("rights_end_with_their_granter", direitos.verificar(c));
+    anotar("an_active_administrator", administradorAtivo(c));
     if (sefaz) {
         QStringList perdidas;
         for (const QString& chave : sefaz->authorisedKeys())
@@ -2042,6 +2694,7 @@ struct Processo {
     qint64 msOperacoes = 0; // the time its operations took, as it last told
     int feitas = 0, recusadas = 0, conflitos = 0, erros = 0, indevidas = 0, esperadas = 0, ultima = -1;
     int corridasPedidas = 0, corridasEncontradas = 0; // closing races asked for and met, as the asker saw them
+    int cancelamentosPedidos = 0, cancelamentosEncontrados = 0; // the same, of a payment and its note's cancellation
 
     // One line of the terminal's: its outcomes are counted as they come, so a terminal killed
     // later has them counted too.
@@ -2063,6 +2716,10 @@ struct Processo {
             ++corridasPedidas;
         } else if (linha.startsWith(u"corrida encontrada")) {
             ++corridasEncontradas;
+        } else if (linha == u"corrida-cancelamento pedida") {
+            ++cancelamentosPedidos;
+        } else if (linha.startsWith(u"corrida-cancelamento encontrada")) {
+            ++cancelamentosEncontrados;
         } else if (linha.startsWith(u"done ")) {
             msOperacoes = linha.section(u' ', 5, 5).toLongLong();
         }
@@ -2115,9 +2772,10 @@ int executar(const QStringList& args)
     zorv::db::Connection c;
     c.open(serverParams(arquivo));
     const qint64 linhasAntes = linhasEscritas(c);
+    const DireitosConcedidos direitos = DireitosConcedidos::doModelo(c);
 
     qint64 feitas = 0, recusadas = 0, conflitos = 0, erros = 0, mortes = 0, mortesFechando = 0;
-    qint64 esperadas = 0, corridasPedidas = 0, corridasEncontradas = 0;
+    qint64 esperadas = 0, corridasPedidas = 0, corridasEncontradas = 0, cancelamentosPedidos = 0, cancelamentosEncontrados = 0;
     qint64 violacoesFechando = 0; // found after the rounds killed inside a safe's closing
     Checagem checagens; // every round's and the end's, by name
     QMap<QString, std::pair<int, qint64>> porTipo; // operations and microseconds by kind (terminals that ended)
@@ -2146,15 +2804,40 @@ int executar(const QStringList& args)
                                              + nfe.argumentos() + QStringList{corridas});
         }
         const int atraso = int(rng.bounded(40));
+        // The authority's answers to events held for a terminal's cancellation race: for whom
+        // (-1 nobody), and whether it was told that one is held.
+        int segurando = -1;
+        bool retido = false;
+        const auto tocar = [&](const char* nome, int t) {
+            QFile f(QStringLiteral("%1/%2-%3").arg(corridas, QLatin1String(nome)).arg(t));
+            if (!f.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write " + f.fileName().toStdString());
+        };
+        const auto soltar = [&] {
+            if (segurando < 0) return;
+            sefaz.release(zorv::test::SefazStandIn::Service::Event);
+            for (const char* nome : {"segurado", "retido"})
+                QFile::remove(QStringLiteral("%1/%2-%3").arg(corridas, QLatin1String(nome)).arg(segurando));
+            segurando = -1;
+        };
         QElapsedTimer relogio;
         relogio.start();
         for (bool vivos = true; vivos;) {
             vivos = false;
-            for (Processo& p : procs) {
+            for (int t = 0; t < kTerminais; ++t) {
+                Processo& p = procs[std::size_t(t)];
+                if (segurando == t && (p.morto || p.p->state() == QProcess::NotRunning)) soltar();
                 if (p.p->state() == QProcess::NotRunning) continue;
                 while (p.p->canReadLine()) {
                     const QString linha = QString::fromUtf8(p.p->readLine()).trimmed();
-                    if (linha.startsWith(u"tipo ")) {
+                    if (linha == u"segurar-evento") {
+                        soltar();
+                        sefaz.hold(zorv::test::SefazStandIn::Service::Event);
+                        segurando = t;
+                        retido = false;
+                        tocar("segurado", t);
+                    } else if (linha == u"soltar-evento") {
+                        if (segurando == t) soltar();
+                    } else if (linha.startsWith(u"tipo ")) {
                         auto& k = porTipo[linha.section(u' ', 1, 1)];
                         k.first += linha.section(u' ', 2, 2).toInt();
                         k.second += linha.section(u' ', 3, 3).toLongLong();
@@ -2180,11 +2863,16 @@ int executar(const QStringList& args)
                 }
                 vivos = true;
             }
+            if (segurando >= 0 && !retido && sefaz.waitHeld(zorv::test::SefazStandIn::Service::Event, 0)) {
+                tocar("retido", segurando);
+                retido = true;
+            }
             if (vivos) {
                 for (Processo& p : procs)
                     if (p.p->state() != QProcess::NotRunning) p.p->waitForReadyRead(5);
             }
         }
+        soltar();
         qint64 rodada = 0; // the round lasts as long as its slower terminal's operations
         qint64 indevidas = 0;
         for (Processo& p : procs) {
@@ -2202,11 +2890,13 @@ int executar(const QStringList& args)
             esperadas += p.esperadas;
             corridasPedidas += p.corridasPedidas;
             corridasEncontradas += p.corridasEncontradas;
+            cancelamentosPedidos += p.cancelamentosPedidos;
+            cancelamentosEncontrados += p.cancelamentosEncontrados;
             rodada = std::max(rodada, p.msOperacoes);
         }
         segundos += double(rodada) / 1000.0;
         transacoesTerminais += transacoes(c) - transacoesAntes - 1;
-        Checagem k = checar(c);
+        Checagem k = checar(c, direitos);
         k.porNome[QStringLiteral("refusals_kept")] += indevidas;
         checagens.somar(k);
         if (fechamento) violacoesFechando += k.violacoes();
@@ -2233,7 +2923,7 @@ int executar(const QStringList& args)
         while (p.p->canReadLine()) p.ler(QString::fromUtf8(p.p->readLine()).trimmed());
         erros += p.erros;
     }
-    Checagem final = checar(c, &sefaz);
+    Checagem final = checar(c, direitos, &sefaz);
     const int vendasAbertas = c.scalar(QStringLiteral("SELECT COUNT(*) FROM VENDAS V WHERE V.STATUS = 'ABERTO' AND %1")
                                            .arg(TVendaPDV::SqlVendaDoPDV(QStringLiteral("V"))))
                                   .toInt();
@@ -2285,6 +2975,8 @@ int executar(const QStringList& args)
     std::printf("expected_refusals %lld\n", static_cast<long long>(esperadas));
     std::printf("closing_races_asked %lld\n", static_cast<long long>(corridasPedidas));
     std::printf("closing_races_met %lld\n", static_cast<long long>(corridasEncontradas));
+    std::printf("cancellation_races_asked %lld\n", static_cast<long long>(cancelamentosPedidos));
+    std::printf("cancellation_races_met %lld\n", static_cast<long long>(cancelamentosEncontrados));
     std::printf("transactions %lld (%.1f per operation)\n", static_cast<long long>(transacoesTerminais),
                 double(transacoesTerminais) / double(operacoesFeitas));
     std::printf("ops_per_s %.1f bare_ops_per_s %.1f (one commit each) bare_same_transactions_ops_per_s %.1f\n", opsPorSegundo,
