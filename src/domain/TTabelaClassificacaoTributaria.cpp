@@ -249,6 +249,24 @@ const TTabelaClassificacaoTributaria& TTabelaClassificacaoTributaria::Oficial()
     return *g_tabela;
 }
 
+QDate TTabelaClassificacaoTributaria::DataOficial()
+{
+    QString arquivo;
+    {
+        std::lock_guard lock(g_mutex);
+        if (g_tabela) return g_tabela->Data();
+        arquivo = ArquivoMaisNovo(QStringLiteral("cclasstrib"));
+    }
+    const Tabela tab(arquivo);
+    const int colData = tab.Coluna(QStringLiteral("DataAtualização"));
+    QDate data;
+    for (const QStringList& campos : tab.FLinhas) {
+        const QDate d = QDate::fromString(campos[colData].trimmed(), Qt::ISODate);
+        if (d.isValid() && (!data.isValid() || d > data)) data = d;
+    }
+    return data;
+}
+
 void TTabelaClassificacaoTributaria::DefinirPasta(const QString& APasta)
 {
     std::lock_guard lock(g_mutex);

@@ -34,6 +34,10 @@ public:
     // (missing file or column, a value out of its form). A table read is kept for the run; a
     // failed read is not: the next call reads the files again.
     static const TTabelaClassificacaoTributaria& Oficial();
+    // The date of the newest shipped classification file (the newest of its DataAtualização
+    // column), read without building the table: what a start compares with the database's.
+    // Throws zorv::InOutError as Oficial() does for a missing file or column.
+    static QDate DataOficial();
     // The folder Oficial() reads the two files from instead of the shipped share folders
     // (tools, tests); empty: the shipped ones. The table read before is dropped, so this is
     // called while nothing else reads the table.

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -653,6 +654,37 @@ TEST_F(AtualizaBancoTest, VersionsMadeFromTheShippedFilesAreMadeOnlyForADatabase
     EXPECT_TRUE(r.Aplicadas.empty());
     EXPECT_EQ(atual.v81, 0);
     EXPECT_EQ(atual.verificacoes81, 0);
+
+    // The classification table's rows are read only when the shipped table is newer than the
+    // database's: a start at the same date reads its dates alone, so a value out of its form
+    // there stops nothing; a newer table is read whole, and the value is named.
+    const QString oficial = TTabelaClassificacaoTributaria::Oficial().ArquivoClassificacao();
+    struct Restaurar {
+        ~Restaurar() { TTabelaClassificacaoTributaria::DefinirPasta({}); }
+    } restaurar;
+    for (const char* data : {"2026-06-22", "2026-07-01"}) {
+        SCOPED_TRACE(data);
+        const QString pasta = zorv::test::makeTempDir(QStringLiteral("reforma-data"));
+        QFile::copy(QFileInfo(oficial).absolutePath() + QStringLiteral("/cst-ibs-cbs-2026.csv"),
+                    pasta + QStringLiteral("/cst-ibs-cbs-2026.csv"));
+        QFile f(oficial);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QString texto = QString::fromUtf8(f.readAll());
+        texto.replace(QStringLiteral("2026-06-22"), QString::fromLatin1(data));
+        texto.replace(QStringLiteral("000,Tributação integral,000001,"), QStringLiteral("000,Tributação integral,00000X,"));
+        QFile copia(pasta + QStringLiteral("/cclasstrib-2099-01-01.csv"));
+        ASSERT_TRUE(copia.open(QIODevice::WriteOnly));
+        copia.write(texto.toUtf8());
+        copia.close();
+        TTabelaClassificacaoTributaria::DefinirPasta(pasta);
+        const ResultadoAtualizacao s = Atualizar(conn);
+        if (QByteArray(data) == "2026-06-22") {
+            EXPECT_TRUE(s.Sucesso) << s.Mensagem.toStdString();
+        } else {
+            EXPECT_FALSE(s.Sucesso);
+            EXPECT_TRUE(s.Mensagem.contains(QStringLiteral("00000X"))) << s.Mensagem.toStdString();
+        }
+    }
 }
 
 // The marker exists while versions are applied and is gone when the run ends, well or badly;

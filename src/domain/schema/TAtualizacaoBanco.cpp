@@ -712,14 +712,16 @@ void TAtualizacaoBanco::SincronizarClassificacao()
     if (FConexao.scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'CAD_CST_IBS_CBS'")).toInt()
         == 0)
         return;
-    const TTabelaClassificacaoTributaria& tabela = TTabelaClassificacaoTributaria::Oficial();
+    // The shipped table's date alone first: a start on a database that holds it builds nothing.
+    const QDate dataOficial = TTabelaClassificacaoTributaria::DataOficial();
     const auto desatualizada = [&] {
         Query q(FConexao, QStringLiteral("SELECT CAST(MAX(DATA_ATUALIZACAO) AS DATE) FROM CAD_CST_IBS_CBS WHERE ATIVO = 'SIM'"));
         q.open();
         const QDate d = q.next() ? q.value(0).toDate() : QDate();
-        return !d.isValid() || d < tabela.Data();
+        return !d.isValid() || d < dataOficial;
     };
     if (!desatualizada()) return;
+    const TTabelaClassificacaoTributaria& tabela = TTabelaClassificacaoTributaria::Oficial();
     const QString descricao = QStringLiteral("Atualizar tabela CAD_CST_IBS_CBS pela tabela oficial de %1")
                                   .arg(tabela.Data().toString(QStringLiteral("dd/MM/yyyy")));
     Progresso(41, descricao);
