@@ -1321,18 +1321,8 @@ private:
                 else
                     TBaixaTitulos::Baixar(c, fin, baixaEmDinheiro(lado, titulo, caixa));
             }
-        } catch (const TErroCaixa& e) {
-            desfecho = e.message();
-        } catch (const TErroDominio& e) {
-            desfecho = QStringLiteral("recusado: ") + e.message();
-        } catch (const zorv::InvalidOperation& e) {
-            desfecho = QStringLiteral("recusado: ") + e.message();
-        } catch (const zorv::db::Error& e) {
-            desfecho = e.isLockConflict() || e.isUpdateConflict() ? QStringLiteral("conflito") : QStringLiteral("erro");
-            if (desfecho == u"erro") erro(QStringLiteral("race %1: %2").arg(tipo, e.message()));
-        } catch (const std::exception& e) {
-            desfecho = QStringLiteral("erro");
-            erro(QStringLiteral("race %1: %2").arg(tipo, zorv::messageOf(e)));
+        } catch (...) {
+            desfecho = DesfechoDaFalha(tipo, true);
         }
         escrever(arquivo("feito", indice), desfecho);
         const bool encontrou = QFile::exists(arquivo("esperou", indice));
@@ -1364,6 +1354,28 @@ private:
         }
     }
 
+    // What a race's posting ended in, from the exception being handled: the register's refusal
+    // as its bare text where `caixaAParte`, a rule's as "recusado: " and its text, a lock or
+    // update conflict as "conflito"; anything else is an error of the run.
+    QString DesfechoDaFalha(const QString& tipo, bool caixaAParte)
+    {
+        try {
+            throw;
+        } catch (const TErroCaixa& e) {
+            return caixaAParte ? e.message() : QStringLiteral("recusado: ") + e.message();
+        } catch (const TErroDominio& e) {
+            return QStringLiteral("recusado: ") + e.message();
+        } catch (const zorv::InvalidOperation& e) {
+            return QStringLiteral("recusado: ") + e.message();
+        } catch (const zorv::db::Error& e) {
+            if (e.isLockConflict() || e.isUpdateConflict()) return QStringLiteral("conflito");
+            erro(QStringLiteral("race %1: %2").arg(tipo, e.message()));
+        } catch (const std::exception& e) {
+            erro(QStringLiteral("race %1: %2").arg(tipo, zorv::messageOf(e)));
+        }
+        return QStringLiteral("erro");
+    }
+
     // This terminal's part of the other's cancellation race (CorridaCancelamento), run once the
     // other reached the meeting point: "paga-cancelando", the entry note's payable `titulo` paid
     // from the bank while the note's cancellation is with the authority (its mark committed, the
@@ -1387,16 +1399,8 @@ private:
                                                                                : QStringLiteral("perguntado: "))
                                + r.Mensagem;
             }
-        } catch (const TErroDominio& e) {
-            desfecho = QStringLiteral("recusado: ") + e.message();
-        } catch (const zorv::InvalidOperation& e) {
-            desfecho = QStringLiteral("recusado: ") + e.message();
-        } catch (const zorv::db::Error& e) {
-            desfecho = e.isLockConflict() || e.isUpdateConflict() ? QStringLiteral("conflito") : QStringLiteral("erro");
-            if (desfecho == u"erro") erro(QStringLiteral("race %1: %2").arg(tipo, e.message()));
-        } catch (const std::exception& e) {
-            desfecho = QStringLiteral("erro");
-            erro(QStringLiteral("race %1: %2").arg(tipo, zorv::messageOf(e)));
+        } catch (...) {
+            desfecho = DesfechoDaFalha(tipo, false);
         }
         const bool pago = Pago(titulo);
         const int linhas = LinhasDoTitulo(titulo);

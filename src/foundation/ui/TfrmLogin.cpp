@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -350,12 +351,16 @@ bool TfrmLogin::ValidarLogin(const QString& AUsuario, const QString& ASenha)
     // meanwhile (the button is disabled and the loop leaves user input out).
     login.DefinirEspera([this](int ms) {
         QEventLoop espera;
+        // The countdown reads its own deadline: a timer's remaining time may run past its
+        // interval by the timer's slack and would show a second more than was asked.
+        const QDeadlineTimer prazo(ms, Qt::PreciseTimer);
         QTimer fim;
         fim.setSingleShot(true);
+        fim.setTimerType(Qt::PreciseTimer);
         QObject::connect(&fim, &QTimer::timeout, &espera, &QEventLoop::quit);
         QTimer segundo;
-        const auto mostrar = [this, &fim] {
-            btnEntrar->setText(QStringLiteral("AGUARDE %1 s...").arg((fim.remainingTime() + 999) / 1000));
+        const auto mostrar = [this, &prazo] {
+            btnEntrar->setText(QStringLiteral("AGUARDE %1 s...").arg((prazo.remainingTime() + 999) / 1000));
         };
         QObject::connect(&segundo, &QTimer::timeout, btnEntrar, mostrar);
         fim.start(ms);
