@@ -39,6 +39,14 @@ QString aparar(const QString& s)
     return s.mid(a, b - a);
 }
 
+// The right of ADireitos (sorted) that is ADireito's (same company, window and right), or null.
+template <class D>
+const D* achar(const std::vector<D>& ADireitos, const D& ADireito)
+{
+    const auto p = std::lower_bound(ADireitos.begin(), ADireitos.end(), ADireito);
+    return p != ADireitos.end() && *p == ADireito ? &*p : nullptr;
+}
+
 // The operator's right lasts at least as long as AAlvo (none: no end).
 bool cobre(const std::optional<QDate>& AOperador, const std::optional<QDate>& AAlvo)
 {
@@ -164,11 +172,10 @@ void TPermissoesUsuario::VerificarSuperior(zorv::db::Connection& AConexao, int A
     if (AUsuario <= 0 || AUsuario == AOperador) return;
     const std::vector<TDireito> possui = Direitos(AConexao, AOperador);
     for (const TDireito& d : Direitos(AConexao, AUsuario)) {
-        const auto p = std::lower_bound(possui.begin(), possui.end(), d);
-        const bool tem = p != possui.end() && *p == d;
-        if (tem && cobre(p->Fim, d.Fim)) continue;
+        const TDireito* p = achar(possui, d);
+        if (p && cobre(p->Fim, d.Fim)) continue;
         const QString nome = lerUsuario(AConexao, AUsuario).nome;
-        if (!tem)
+        if (!p)
             throw EUsuarioRecusado(
                 QStringLiteral("O usuário \"%1\" possui a permissão \"%2\" do formulário \"%3\" na empresa %4, que você não "
                                "possui: somente quem possui todas as permissões de um usuário altera ou exclui a conta dele "
@@ -259,12 +266,10 @@ void TPermissoesUsuario::Alterar(F&& AAlteracao)
     AAlteracao(std::as_const(limites));
     const std::vector<TDireito>& possui = limites.Possui;
     for (const TDireito& n : Direitos(FConexao, FUsuario)) {
-        const auto a = std::lower_bound(antes.begin(), antes.end(), n);
-        if (a != antes.end() && *a == n && cobre(a->Fim, n.Fim)) continue; // held before, as long
-        const auto p = std::lower_bound(possui.begin(), possui.end(), n);
-        const bool tem = p != possui.end() && *p == n;
-        if (tem && cobre(p->Fim, n.Fim)) continue;
-        if (!tem)
+        if (const TDireito* a = achar(antes, n); a && cobre(a->Fim, n.Fim)) continue; // held before, as long
+        const TDireito* p = achar(possui, n);
+        if (p && cobre(p->Fim, n.Fim)) continue;
+        if (!p)
             throw EUsuarioRecusado(QStringLiteral("Você não pode conceder a permissão \"%1\" do formulário \"%2\": somente "
                                                   "um administrador concede uma permissão que não possui. Nada foi alterado.")
                                        .arg(NomeDireito(n.Direito), n.Titulo));
@@ -290,9 +295,8 @@ std::optional<QDate> TPermissoesUsuario::Fim(const TLimites& ALimites, const QSt
 {
     if (ALimites.Administrador) return std::nullopt;
     const TDireito chave{FEmpresa, AFormulario, ADireito, {}, {}};
-    const auto p = std::lower_bound(ALimites.Possui.begin(), ALimites.Possui.end(), chave);
-    if (p == ALimites.Possui.end() || !(*p == chave)) return std::nullopt;
-    return p->Fim;
+    const TDireito* p = achar(ALimites.Possui, chave);
+    return p ? p->Fim : std::nullopt;
 }
 
 void TPermissoesUsuario::InserirLinhas(const TLimites& ALimites, int AIdFormulario, const std::vector<int>& ADireitos)
