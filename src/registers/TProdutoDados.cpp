@@ -530,16 +530,18 @@ void TProdutoDados::ValoresNovoProduto(zorv::db::Dataset& q, int aEmpresa, int a
 
 std::vector<std::pair<QString, Value>> TProdutoDados::ValoresFiscaisNovoProduto(int aRegime)
 {
+    // PIS and COFINS as for a product resold with nothing stated by its supplier.
+    const std::optional<int> pisCofins = CstPisCofinsRevenda(aRegime, -1);
+    if (!pisCofins) return {};
+    const std::pair<QString, Value> pis{QStringLiteral("ID_CST_PIS"), *pisCofins},
+        cofins{QStringLiteral("ID_CST_COFINS"), *pisCofins};
     switch (aRegime) {
     case 1: // Simples Nacional (and its MEI, 4): the ICMS in the Simples without credit; PIS and COFINS
     case 4: // paid in the Simples
-        return {
-            {QStringLiteral("ID_CSOSN_ICMS"), 102}, {QStringLiteral("ID_CST_PIS"), 49}, {QStringLiteral("ID_CST_COFINS"), 49}};
-    case 2: // Simples over the sub-limit: the ICMS by its own CST, PIS and COFINS still in the Simples
-        return {{QStringLiteral("ID_CST_ICMS"), 0}, {QStringLiteral("ID_CST_PIS"), 49}, {QStringLiteral("ID_CST_COFINS"), 49}};
-    case 3: // normal regime: ICMS, PIS and COFINS taxed, their rates the user's
-        return {{QStringLiteral("ID_CST_ICMS"), 0}, {QStringLiteral("ID_CST_PIS"), 1}, {QStringLiteral("ID_CST_COFINS"), 1}};
-    default: return {};
+        return {{QStringLiteral("ID_CSOSN_ICMS"), 102}, pis, cofins};
+    default: // over the sub-limit (2): the ICMS by its own CST, PIS and COFINS still in the Simples;
+        // normal regime (3): ICMS, PIS and COFINS taxed, their rates the user's
+        return {{QStringLiteral("ID_CST_ICMS"), 0}, pis, cofins};
     }
 }
 
