@@ -181,6 +181,18 @@ std::optional<QString> Valor(const QString& AValor, Forma AForma)
     return std::nullopt;
 }
 
+// The latest date of update among the classification file's rows (invalid when none has one).
+QDate DataMaisNova(const Tabela& ATabela)
+{
+    const int colData = ATabela.Coluna(QStringLiteral("DataAtualização"));
+    QDate data;
+    for (const QStringList& campos : ATabela.FLinhas) {
+        const QDate d = QDate::fromString(campos[colData].trimmed(), Qt::ISODate);
+        if (d.isValid() && (!data.isValid() || d > data)) data = d;
+    }
+    return data;
+}
+
 } // namespace
 
 TTabelaClassificacaoTributaria TTabelaClassificacaoTributaria::Ler(const QString& AArquivoClassificacao,
@@ -192,7 +204,6 @@ TTabelaClassificacaoTributaria TTabelaClassificacaoTributaria::Ler(const QString
         const Tabela tab(AArquivoClassificacao);
         std::vector<int> indices;
         for (const ColunaOficial& c : kColunas) indices.push_back(tab.Coluna(QString::fromUtf8(c.origem)));
-        const int colData = tab.Coluna(QStringLiteral("DataAtualização"));
         for (qsizetype l = 0; l < tab.FLinhas.size(); ++l) {
             const QStringList& campos = tab.FLinhas[l];
             Linha linha;
@@ -206,12 +217,11 @@ TTabelaClassificacaoTributaria TTabelaClassificacaoTributaria::Ler(const QString
             linha.cclasstrib = campos[indices[2]].trimmed();
             if (linha.cst.size() != 3 || linha.cclasstrib.size() != 6)
                 throw InOutError(tab.Erro(l, QStringLiteral("cClassTrib"), linha.cclasstrib));
-            const QDate d = QDate::fromString(campos[colData].trimmed(), Qt::ISODate);
-            if (d.isValid() && (!t.FData.isValid() || d > t.FData)) t.FData = d;
             t.FPares.insert(linha.cst + u'/' + linha.cclasstrib);
             t.FLinhas.push_back(std::move(linha));
         }
         if (t.FLinhas.empty()) throw InOutError(QStringLiteral("%1: nenhuma linha").arg(AArquivoClassificacao));
+        t.FData = DataMaisNova(tab);
     }
     {
         const Tabela tab(AArquivoCst);
@@ -257,14 +267,7 @@ QDate TTabelaClassificacaoTributaria::DataOficial()
         if (g_tabela) return g_tabela->Data();
         arquivo = ArquivoMaisNovo(QStringLiteral("cclasstrib"));
     }
-    const Tabela tab(arquivo);
-    const int colData = tab.Coluna(QStringLiteral("DataAtualização"));
-    QDate data;
-    for (const QStringList& campos : tab.FLinhas) {
-        const QDate d = QDate::fromString(campos[colData].trimmed(), Qt::ISODate);
-        if (d.isValid() && (!data.isValid() || d > data)) data = d;
-    }
-    return data;
+    return DataMaisNova(Tabela(arquivo));
 }
 
 void TTabelaClassificacaoTributaria::DefinirPasta(const QString& APasta)
