@@ -154,14 +154,19 @@ void conferirVendaDoPDV(Connection& c, const Titulo& t)
                                      .arg(t.venda));
 }
 
+// Whether the sale, or the NF-e, aVenda was cancelled.
+bool vendaCancelada(Connection& c, int venda)
+{
+    Query q(c, QStringLiteral("SELECT 1 FROM VENDAS WHERE CODIGO = :V AND (TRIM(STATUS) IN (%1) OR TRIM(OPERACAO) IN (%1))")
+                   .arg(SituacoesSql({TSituacaoVenda::Cancelado})));
+    q.bind(QStringLiteral("V"), venda).open();
+    return q.next();
+}
+
 // Whether the payable is of an entry NF-e the authority cancelled (the note locked by the caller).
 bool daNotaCancelada(Connection& c, TLadoTitulo lado, const Titulo& t)
 {
-    if (lado != TLadoTitulo::Pagar || t.venda <= 0) return false;
-    Query q(c, QStringLiteral("SELECT 1 FROM VENDAS WHERE CODIGO = :V AND (TRIM(STATUS) IN (%1) OR TRIM(OPERACAO) IN (%1))")
-                   .arg(SituacoesSql({TSituacaoVenda::Cancelado})));
-    q.bind(QStringLiteral("V"), t.venda).open();
-    return q.next();
+    return lado == TLadoTitulo::Pagar && t.venda > 0 && vendaCancelada(c, t.venda);
 }
 
 // A settled title of a cancelled sale, or of a purchase whose note its supplier cancelled, stays
@@ -173,16 +178,11 @@ bool daNotaCancelada(Connection& c, TLadoTitulo lado, const Titulo& t)
 // bought, which its reversal gives back (the title stays cancelled).
 void conferirDonoCancelado(Connection& c, TLadoTitulo lado, const Titulo& t)
 {
-    if (t.venda > 0 && lado == TLadoTitulo::Receber) {
-        Query q(c, QStringLiteral("SELECT 1 FROM VENDAS WHERE CODIGO = :V AND (TRIM(STATUS) IN (%1) OR TRIM(OPERACAO) IN (%1))")
-                       .arg(SituacoesSql({TSituacaoVenda::Cancelado})));
-        q.bind(QStringLiteral("V"), t.venda).open();
-        if (q.next())
-            throw TErroValorInvalido(QStringLiteral("O documento %1 é da venda %2, que foi cancelada: o seu recebimento não "
-                                                    "pode ser estornado, pois o documento voltaria a ser devido.")
-                                         .arg(t.documento)
-                                         .arg(t.venda));
-    }
+    if (t.venda > 0 && lado == TLadoTitulo::Receber && vendaCancelada(c, t.venda))
+        throw TErroValorInvalido(QStringLiteral("O documento %1 é da venda %2, que foi cancelada: o seu recebimento não "
+                                                "pode ser estornado, pois o documento voltaria a ser devido.")
+                                     .arg(t.documento)
+                                     .arg(t.venda));
     if (t.compra > 0) {
         Query q(c, QStringLiteral("SELECT 1 FROM COMPRAS WHERE CODIGO = :C AND NFE_CANCELADA = 'SIM'"));
         q.bind(QStringLiteral("C"), t.compra).open();
